@@ -1,0 +1,80 @@
+// Start-up, shutdown report, game loop and pacing, the text field reader, run options.
+#pragma once
+#include <array>
+#include <cstdint>
+#include <cstdio>
+#include <stdexcept>
+#include <string>
+
+#include "image.h"
+
+namespace vk {
+
+constexpr int TABLEPOSITIONS = 51;       // entries of tilepos and cellpos
+constexpr double FRAMEDELAY = 0.02;      // seconds of one delay step
+constexpr int TEXTFIELDMAX = 1024;       // longest text field
+constexpr int NUMBERFIELDMAX = 11;       // longest number field
+
+// ---------------------------------------------------------------- start-up globals
+extern std::string basepath;                     // data folder, "KARVELT"
+extern int32_t editormode;                       // 1 runs the map editor, 0 the game
+extern std::string currentroutine;               // routine entered last
+extern std::array<int32_t, TABLEPOSITIONS> tilepos;   // 15*i
+extern std::array<int32_t, TABLEPOSITIONS> cellpos;   // 16*i
+extern screenimage consolepic;                   // console panel overlay
+
+// ---------------------------------------------------------------- game loop
+extern int32_t workpage;                         // page that pageflip makes the work page next
+extern long long flipcount;                      // page flips so far
+
+// ---------------------------------------------------------------- run options (command line)
+struct runoptions {
+    std::string root;            // directory holding FONT.DAT and KARVELT; empty: current
+    bool editor = false;         // start in the map editor
+    bool window = false;         // a window instead of full screen
+    int scale = 3;               // window scale
+    bool seeded = false;         // a seed was given
+    double seed = 0;             // the seed
+    bool headless = false;       // no window, virtual clock, autoplay
+    std::string input;           // autoplay file (absolute after parsing)
+    std::string startdir;        // directory the program was started in
+};
+extern runoptions options;                       // the options of this run
+
+// A failure the program cannot continue from: ends in the termination report.
+struct fatalerror : std::runtime_error {
+    using std::runtime_error::runtime_error;
+};
+
+// ---------------------------------------------------------------- routines
+int runprogram(int argc, char **argv);   // parses options, runs the start-up sequence
+int parseoptions(int argc, char **argv, runoptions &out, std::string &error);   // 0 ok, 1 help/version shown, 2 bad
+void startupsequence();                  // initial values, banner, screen, init, game or editor, report
+void startup();                          // the console banner
+void init();                             // title, console picture, sprite sheets, tileset
+void terminationreport();                // the closing report; ends the program
+void main();                             // the game loop
+void pageflip();                         // shows the page just drawn, draws on the other
+void delayit();                          // waits a little over 0.02 s
+void pause(int n);                       // n + 1 delay steps
+void waitforspace();                     // returns when Space is typed
+
+void resetframe();                       // start-up globals to their initial values
+void resetall();                         // every subsystem's reset, for tests
+
+// ---------------------------------------------------------------- text field reader
+struct reader {
+    FILE *file = nullptr;        // nullptr when the open failed
+    bool quoted = false;         // quoting state inside the current field
+};
+
+reader openread(const std::string &path);   // path is basepath-style, "\" separated
+std::string readtext(reader &r);
+int32_t readnumber(reader &r);
+bool atend(reader &r);
+void closeread(reader &r);
+
+// Writes the game state as JSON (autoplay "dump").
+bool writestatedump(const std::string &path);
+
+}  // namespace vk

@@ -1,0 +1,114 @@
+// Graphics, text and sprites: the screen/keyboard/clock layer, the 5x5 font, sprite sheets.
+#pragma once
+#include <array>
+#include <cstdint>
+#include <deque>
+#include <functional>
+#include <string>
+
+#include "image.h"
+
+namespace vk {
+
+// ---------------------------------------------------------------- sizes
+constexpr int SCREENW = 320;            // screen width in pixels
+constexpr int SCREENH = 200;            // screen height in pixels
+constexpr int NUMPAGES = 3;             // video pages
+constexpr int PALETTESIZE = 256;        // palette entries
+constexpr int NUMSCANCODES = 128;       // key state table size (PC set 1)
+constexpr int KEYRINGSIZE = 16;         // keystroke ring; holds at most 15
+constexpr int SPRITESLOTS = 301;        // slots 0..300 of every sprite table
+constexpr int NUMGLYPHS = 256;          // font glyphs, one per character code
+
+// ---------------------------------------------------------------- scancodes the game reads
+constexpr int KEY_ESC = 0x01;
+constexpr int KEY_O = 0x18;
+constexpr int KEY_SPACE = 0x39;
+constexpr int KEY_UP = 0x48;
+constexpr int KEY_LEFT = 0x4B;
+constexpr int KEY_RIGHT = 0x4D;
+constexpr int KEY_DOWN = 0x50;
+
+using spritetable = std::array<spriteimage, SPRITESLOTS>;
+
+// ---------------------------------------------------------------- screen and pages
+void openscreen();                       // opens the 320x200 screen, pages cleared
+void setpages(int work, int visible);    // chooses work and visible page (0..2)
+void clearpage();                        // fills the work page (or the console) with the background
+void setcolor(int fg);                   // text foreground
+void setcolor(int fg, int bg);           // text foreground and background
+void printtext(const std::string &text, bool endline);   // console or 8x8 screen text
+std::string promptline(const std::string &prompt);      // console line input, first field
+void setpointer(int x, int y, bool visible);            // mouse pointer
+[[noreturn]] void endprogram(int status);               // closes the screen and exits
+
+// ---------------------------------------------------------------- images and drawing
+void blit(imageref target, int x, int y, imageref img);       // opaque copy, clipped
+void transblit(imageref target, int x, int y, imageref img);  // colour 0 see-through
+void cutimage(int x1, int y1, int x2, int y2, imageref dest); // work page rectangle to image
+void loadbitmap(const std::string &path, imageref dest);      // 8-bit BMP to page or image
+int getpixel(imageref img, int x, int y);                     // -1 outside the image
+void setpixel(int x, int y, int colour);                      // one work-page pixel
+void drawline(int x1, int y1, int x2, int y2, int colour);    // Bresenham line
+void drawbox(int x1, int y1, int x2, int y2, int colour);     // rectangle outline
+void fillbox(int x1, int y1, int x2, int y2, int colour);     // filled rectangle
+
+// ---------------------------------------------------------------- keyboard, time, chance
+int keydown(int scancode);               // -1 while held, else 0
+std::string pendingkey();                // oldest keystroke or empty text
+void waitkey();                          // empties the queue, waits for a new keystroke
+double seconds();                        // monotonic seconds
+void seedrandom(double seed);            // seeds with the whole part
+double randomfraction();                 // next draw, a multiple of 1/32768 in [0,1)
+void yieldpoll();                        // one poll of a waiting loop: lets time pass
+
+// ---------------------------------------------------------------- files
+std::string hostpath(const std::string &path);   // data path with "\" made the host separator
+
+// ---------------------------------------------------------------- test hooks
+extern std::deque<double> scripteddraws;  // when not empty, randomfraction takes draws from here
+extern long long randomdrawcount;         // draws made since the last reset
+extern std::function<void(int)> endprogramhook;   // when set, endprogram calls it instead of exiting
+
+// Reads of the layer's state, for tests, dumps and screenshots (each takes the lock).
+int visiblepagenumber();
+int workpagenumber();
+uint8_t pagepixel(int page, int x, int y);   // one pixel of a page
+void copypage(int page, uint8_t *out);       // 64,000 bytes of a page
+void copypalette(uint8_t *out);              // 768 bytes, red green blue per entry
+void setpaletteentry(int i, int r, int g, int b);
+void queuekeystroke(int code);               // code 0..255, or 256 + scancode for a special key
+void setkeystate(int scancode, bool down);   // held-key state
+int keystrokecount();                        // keystrokes waiting in the ring
+
+void resetgfx();                             // pages, palette, keys, ring, text state, tables, font
+
+// ---------------------------------------------------------------- font
+extern std::array<std::string, NUMGLYPHS> fontglyphs;   // 5x5 glyphs as read from FONT.DAT
+
+void loadfont();                                         // reads FONT.DAT of the working directory
+void drawtext(int x, int y, const std::string &text, int colour);   // 6-pixel advance, no background
+
+// ---------------------------------------------------------------- sprite sheets
+extern spritetable charpics;     // character sprites, 48 per set
+extern spritetable fxpics;       // battle effects, 4 per group
+extern spritetable weappics;     // weapon pictures by weapon number
+extern spritetable shieldpics;   // shield pictures by shield number
+
+void loadchars();                // character sheets 0..N into charpics
+void loadfx();                   // effect sheet into fxpics
+void loadweaps();                // weapon sheet into weappics
+void loadshields();              // shield sheet into shieldpics
+void putchar(int set, int x, int y, int dir, int frame);
+void putfx(int group, int x, int y, int frame);
+void putweap(int n, int x, int y);
+void putshield(int n, int x, int y);
+void puttile(int n, int x, int y);
+void puthit(int n, int x, int y);
+
+void resetsprites();             // empties the four sprite tables
+
+// Slot helper: true when n indexes a table of `size` entries.
+constexpr bool inslot(int n, int size) { return n >= 0 && n < size; }
+
+}  // namespace vk

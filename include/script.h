@@ -1,0 +1,47 @@
+// Scripts and dialogue: the interpreter, flags and conditions, the text box, choices.
+#pragma once
+#include <array>
+#include <cstdint>
+#include <string>
+
+namespace vk {
+
+constexpr int NUMFLAGS = 501;            // story flags 0..500
+
+// ---------------------------------------------------------------- interpreter
+extern std::string eventname;            // block to run; empty after every run
+extern int32_t scriptdone;               // 1 once "START" ran
+extern std::string lastcommand;          // last command word executed (for dumps)
+extern long long scriptruns;             // runs of readscript so far (for dumps)
+
+// ---------------------------------------------------------------- flags and conditions
+extern std::array<int32_t, NUMFLAGS> flags;   // story flags
+extern int32_t condition;                // result of the last test
+extern int32_t blockstep;                // 1 keeps the hero off a walk-on spot
+
+// ---------------------------------------------------------------- text box and choices
+extern std::string textline1;            // text box lines
+extern std::string textline2;
+extern std::string textline3;
+extern int32_t cursor;                   // highlighted / chosen row
+extern int32_t selected;                 // 1 once Space chose a row
+extern int32_t keylatch;                 // 1 while keys are not read
+
+// ---------------------------------------------------------------- routines
+void readscript();                       // runs the block named by eventname
+void checkflag(int flag, const std::string &op, int value);
+void settext(const std::string &a, const std::string &b, const std::string &c);
+void settext2(const std::string &a, const std::string &b, const std::string &c);
+void showtext();
+void showtext2();
+void cleartext();
+void choice(const std::string &a, const std::string &b, const std::string &c);
+void showchoices();
+
+std::string uppercase(const std::string &text);   // a..z to A..Z, nothing else changed
+
+void resetscript();
+
+constexpr bool validflag(int f) { return f >= 0 && f < NUMFLAGS; }
+
+}  // namespace vk

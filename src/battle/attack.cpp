@@ -1,0 +1,8 @@
+// Attack resolution: one turn's exchange of blows.
+#include "battle.h"
+
+namespace vk {
+
+void dobattle() {}
+
+}  // namespace vk

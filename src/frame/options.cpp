@@ -1,0 +1,123 @@
+// The command line, and the program's entry into the start-up sequence.
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <unistd.h>
+
+#include "../gfx/autoplay.h"
+#include "../gfx/platform.h"
+#include "frame.h"
+
+namespace vk {
+
+static const char *usage =
+    "usage: vokulo [--root DIR] [--editor] [--window] [--scale N] [--seed N] [--headless] [--input FILE]\n"
+    "              [--help] [--version]\n";
+
+static bool wholenumber(const char *s, long long lo, long long hi, long long &out) {
+    if (!s || !*s) return false;
+    char *end = nullptr;
+    errno = 0;
+    long long v = std::strtoll(s, &end, 10);
+    if (errno || *end || v < lo || v > hi) return false;
+    out = v;
+    return true;
+}
+
+int parseoptions(int argc, char **argv, runoptions &out, std::string &error) {
+    for (int i = 1; i < argc; ++i) {
+        std::string a = argv[i];
+        auto value = [&](const char *what) -> const char * {
+            if (i + 1 >= argc) {
+                error = a + " needs " + what;
+                return nullptr;
+            }
+            return argv[++i];
+        };
+        long long n = 0;
+        if (a == "--help") {
+            std::printf("%s", usage);
+            std::printf("Runs the game of the data folder KARVELT (or the map editor with --editor).\n");
+            return 1;
+        } else if (a == "--version") {
+            std::printf("vokulo 1.1\n");
+            return 1;
+        } else if (a == "--root") {
+            const char *v = value("a directory");
+            if (!v) return 2;
+            out.root = v;
+        } else if (a == "--editor") {
+            out.editor = true;
+        } else if (a == "--window") {
+            out.window = true;
+        } else if (a == "--headless") {
+            out.headless = true;
+        } else if (a == "--scale") {
+            const char *v = value("a number");
+            if (!v) return 2;
+            if (!wholenumber(v, 1, 16, n)) {
+                error = std::string("bad scale \"") + v + "\" (1 to 16)";
+                return 2;
+            }
+            out.scale = static_cast<int>(n);
+        } else if (a == "--seed") {
+            const char *v = value("a number");
+            if (!v) return 2;
+            if (!wholenumber(v, -(1LL << 52), 1LL << 52, n)) {
+                error = std::string("bad seed \"") + v + "\"";
+                return 2;
+            }
+            out.seeded = true;
+            out.seed = static_cast<double>(n);
+        } else if (a == "--input") {
+            const char *v = value("a file");
+            if (!v) return 2;
+            out.input = v;
+        } else {
+            error = "unknown option " + a;
+            return 2;
+        }
+    }
+    return 0;
+}
+
+static int gamethread() {
+    startupsequence();
+    return 0;
+}
+
+int runprogram(int argc, char **argv) {
+    std::string error;
+    runoptions o;
+    char cwd[4096];
+    o.startdir = getcwd(cwd, sizeof cwd) ? cwd : ".";
+    int r = parseoptions(argc, argv, o, error);
+    if (r == 1) return 0;
+    if (r == 2) {
+        std::fprintf(stderr, "vokulo: %s\n%s", error.c_str(), usage);
+        return 2;
+    }
+    if (!o.input.empty() && o.input[0] != '/') o.input = o.startdir + "/" + o.input;
+    if (!o.input.empty() && !o.headless) {
+        std::fprintf(stderr, "vokulo: --input needs --headless\n%s", usage);
+        return 2;
+    }
+    if (o.headless) {
+        autoplay.clear();
+        if (!o.input.empty() && !readautoplay(o.input, autoplay, error)) {
+            std::fprintf(stderr, "vokulo: %s\n", error.c_str());
+            return 2;
+        }
+        autoplayends = true;
+    }
+    if (!o.root.empty() && chdir(o.root.c_str()) != 0) {
+        std::fprintf(stderr, "vokulo: cannot enter --root %s: %s\n%s", o.root.c_str(), std::strerror(errno), usage);
+        return 2;
+    }
+    options = o;
+    platform = o.headless ? &headlessbackend : &sdlbackend;
+    return platform->run(gamethread);
+}
+
+}  // namespace vk

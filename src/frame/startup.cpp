@@ -1,0 +1,168 @@
+// Start-up: first values of every global, the console banner, the screen, init, the closing report.
+#include <cstdio>
+
+#include "battle.h"
+#include "chars.h"
+#include "editor.h"
+#include "frame.h"
+#include "gfx.h"
+#include "script.h"
+#include "world.h"
+
+namespace vk {
+
+std::string basepath = "KARVELT";
+int32_t editormode = 0;
+std::string currentroutine;
+std::array<int32_t, TABLEPOSITIONS> tilepos{};
+std::array<int32_t, TABLEPOSITIONS> cellpos{};
+screenimage consolepic;
+runoptions options;
+
+// The hero's record as a new game starts it.
+static void herodefaults() {
+    charrecord &h = chars[0];
+    setname(h, "Vadudi");
+    h.maxhp = 60;
+    h.hp = 60;
+    h.weapon = 3;
+    h.shield = 1;
+    h.actions = 6;
+    h.parry = 3;
+    h.sprite = 0;
+    h.exp = 0;
+    hero = 0;
+}
+
+// Steps 1 to 10 of start-up: the first value of every global the game starts from.
+static void initialvalues() {
+    setimageheader(lowerlayer, LAYERSIZE, LAYERSIZE);
+    setimageheader(hitlayer, LAYERSIZE, LAYERSIZE);
+    setimageheader(masklayer, LAYERSIZE, LAYERSIZE);
+    loadfont();
+    editormode = options.editor ? 1 : 0;
+    basepath = "KARVELT";
+    seedrandom(options.seeded ? options.seed : seconds());
+    mapname = "map1";
+    tileset = "land";
+    cleanchars();
+    for (int i = 0; i < TABLEPOSITIONS; ++i) {
+        tilepos[i] = 15 * i;
+        cellpos[i] = 16 * i;
+    }
+    camx = 0;
+    camy = 0;
+    unroamall();
+    herodefaults();
+    editdelay = 100;
+}
+
+void startup() {
+    const std::string s = "Vokulo v1.1 Startup";
+    int n = static_cast<int>(s.size());
+    clearpage();
+    setcolor(15, 1);
+    printtext(std::string(40 - n / 2, ' ') + s + std::string(39 - n / 2, ' '), false);
+    setcolor(7, 0);
+}
+
+void init() {
+    currentroutine = "init";
+    loadbitmap(basepath + "\\GRA\\Vokulo.bmp", SCREEN);
+    waitkey();
+    clearpage();
+    loadbitmap(basepath + "\\GRA\\console.bmp", consolepic);
+    loadchars();
+    loadfx();
+    loadweaps();
+    loadshields();
+    loadtileset(tileset);
+    clearpage();
+}
+
+// A line of the report, on the screen and on standard output (the screen closes right after).
+static void reportline(const std::string &text) {
+    printtext(text, true);
+    std::printf("%s\n", text.c_str());
+}
+
+void terminationreport() {
+    bool failed = !currentroutine.empty();
+    clearpage();
+    setcolor(7);
+    reportline("Vokulo v1.0 Terminated");
+    if (failed) {
+        setcolor(15);
+        reportline("*** Error occured in " + currentroutine + " ***");
+    } else {
+        reportline("Execution Successful");
+    }
+    setcolor(7, 0);
+    // A fatal failure ends with status 1 so that scripts and shells can see it.
+    endprogram(failed ? 1 : 0);
+}
+
+void startupsequence() {
+    initialvalues();
+    if (editormode == 1) {
+        // The editor's map: names that would leave the map folder are asked for again.
+        for (;;) {
+            std::string answer = promptline("Enter Map:");
+            if (validmapname(answer)) {
+                mapname = answer;
+                break;
+            }
+            std::printf("A map name cannot hold \"/\", \"\\\", \"..\", a drive or a NUL; try again.\n");
+            if (std::feof(stdin)) endprogram(2);
+        }
+    }
+    startup();
+    setcolor(15);
+    printtext("Ready... ", false);
+    setcolor(8);
+    printtext("Press Space", true);
+    waitkey();
+    openscreen();
+    workpage = 1;
+    setpointer(1, 1, false);
+    try {
+        init();
+        if (editormode == 1)
+            mapedit();
+        else
+            main();
+        while (!pendingkey().empty()) {
+        }
+        setpointer(1, 1, true);
+        currentroutine.clear();
+    } catch (const std::exception &e) {
+        std::fprintf(stderr, "vokulo: %s\n", e.what());
+    }
+    terminationreport();
+}
+
+void resetframe() {
+    basepath = "KARVELT";
+    editormode = 0;
+    currentroutine.clear();
+    for (int i = 0; i < TABLEPOSITIONS; ++i) {
+        tilepos[i] = 15 * i;
+        cellpos[i] = 16 * i;
+    }
+    consolepic = screenimage{};
+    workpage = 1;
+    flipcount = 0;
+}
+
+void resetall() {
+    resetgfx();
+    resetframe();
+    resetworld();
+    resetchars();
+    resetscript();
+    resetbattle();
+    reseteditor();
+    herodefaults();
+}
+
+}  // namespace vk

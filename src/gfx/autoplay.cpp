@@ -1,0 +1,108 @@
+// Reading autoplay files.
+#include "autoplay.h"
+
+#include <cctype>
+#include <fstream>
+
+namespace vk {
+
+std::vector<autoplaycommand> autoplay;
+bool autoplayends = false;
+
+bool autoplaykey(const std::string &name, int &scancode, int &keystroke) {
+    struct named {
+        const char *name;
+        int scancode, keystroke;
+    };
+    static const named specials[] = {
+        {"esc", 0x01, 27},         {"space", 0x39, 32},       {"enter", 0x1C, 13},
+        {"backspace", 0x0E, 8},    {"up", 0x48, 256 + 0x48},  {"down", 0x50, 256 + 0x50},
+        {"left", 0x4B, 256 + 0x4B}, {"right", 0x4D, 256 + 0x4D}, {"'", 0x28, '\''},
+        {".", 0x34, '.'},          {",", 0x33, ','},          {";", 0x27, ';'},
+        {"#", 0x2B, '#'},          {"[", 0x1A, '['},          {"]", 0x1B, ']'},
+    };
+    for (const named &n : specials)
+        if (name == n.name) {
+            scancode = n.scancode;
+            keystroke = n.keystroke;
+            return true;
+        }
+    if (name.size() != 1) return false;
+    char c = name[0];
+    // Set-1 scancodes of the letter and digit keys.
+    static const char *letters = "abcdefghijklmnopqrstuvwxyz";
+    static const int lettercodes[26] = {0x1E, 0x30, 0x2E, 0x20, 0x12, 0x21, 0x22, 0x23, 0x17, 0x24, 0x25, 0x26, 0x32,
+                                        0x31, 0x18, 0x19, 0x10, 0x13, 0x1F, 0x14, 0x16, 0x2F, 0x11, 0x2D, 0x15, 0x2C};
+    if (c >= 'a' && c <= 'z') {
+        scancode = lettercodes[c - letters[0]];
+        keystroke = c;
+        return true;
+    }
+    if (c >= '1' && c <= '9') {
+        scancode = 0x02 + (c - '1');
+        keystroke = c;
+        return true;
+    }
+    if (c == '0') {
+        scancode = 0x0B;
+        keystroke = c;
+        return true;
+    }
+    return false;
+}
+
+static std::string trimmed(const std::string &s) {
+    size_t a = s.find_first_not_of(" \t\r");
+    if (a == std::string::npos) return "";
+    size_t b = s.find_last_not_of(" \t\r");
+    return s.substr(a, b - a + 1);
+}
+
+bool readautoplay(const std::string &path, std::vector<autoplaycommand> &out, std::string &error) {
+    std::ifstream in(path, std::ios::binary);
+    if (!in) {
+        error = path + ": cannot open the autoplay file";
+        return false;
+    }
+    std::string line;
+    long long last = 0;
+    for (int number = 1; std::getline(in, line); ++number) {
+        if (!line.empty() && line.back() == '\r') line.pop_back();
+        if (trimmed(line).empty()) continue;
+        std::string t = line.substr(line.find_first_not_of(" \t"));   // leading blanks dropped
+        if (t[0] == '#') continue;
+        auto fail = [&](const std::string &why) {
+            error = path + ":" + std::to_string(number) + ": " + why;
+            return false;
+        };
+        size_t p = 0;
+        while (p < t.size() && std::isdigit(static_cast<unsigned char>(t[p]))) ++p;
+        if (p == 0 || p > 15) return fail("expected a time in milliseconds");
+        autoplaycommand c;
+        c.ms = std::stoll(t.substr(0, p));
+        if (c.ms < last) return fail("time goes backwards");
+        last = c.ms;
+        if (p >= t.size() || (t[p] != ' ' && t[p] != '\t')) return fail("expected a command after the time");
+        size_t v = t.find_first_not_of(" \t", p);
+        size_t ve = t.find_first_of(" \t", v);
+        c.verb = t.substr(v, ve == std::string::npos ? std::string::npos : ve - v);
+        std::string rest = ve == std::string::npos ? "" : t.substr(ve + 1);
+        if (c.verb == "type") {
+            c.arg = rest;   // everything after the one blank that follows the verb, as written
+        } else if (c.verb == "press" || c.verb == "release") {
+            c.arg = trimmed(rest);
+            if (!autoplaykey(c.arg, c.scancode, c.keystroke)) return fail("unknown key \"" + c.arg + "\"");
+        } else if (c.verb == "shot" || c.verb == "dump") {
+            c.arg = trimmed(rest);
+            if (c.arg.empty()) return fail(c.verb + " needs a file name");
+        } else if (c.verb == "quit") {
+            if (!trimmed(rest).empty()) return fail("quit takes no argument");
+        } else {
+            return fail("unknown command \"" + c.verb + "\"");
+        }
+        out.push_back(c);
+    }
+    return true;
+}
+
+}  // namespace vk

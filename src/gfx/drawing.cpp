@@ -1,0 +1,201 @@
+// Drawing primitives: clipped copies of images, pixels, lines and boxes.
+#include <algorithm>
+#include <cstdlib>
+#include <cstring>
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
+#include "platform.h"
+
+namespace vk {
+
+// A drawable surface: pixels, size and row stride.
+struct surface {
+    uint8_t *pixels;
+    int w, h;
+};
+
+// The target of a drawing operation: the work page, or an image with its own header.
+static bool targetsurface(imageref target, surface &s) {
+    if (target.bytes == nullptr) {
+        s = {layer.pages[layer.work].data(), SCREENW, SCREENH};
+        return true;
+    }
+    if (target.capacity < 4) return false;
+    int w = imagewidth(target.bytes), h = imageheight(target.bytes);
+    // Never trust a header beyond the storage behind it.
+    if (w <= 0 || h <= 0 || 4 + static_cast<size_t>(w) * h > target.capacity) return false;
+    s = {target.bytes + 4, w, h};
+    return true;
+}
+
+// The clipped rectangle of an image drawn at (x, y): destination and source offsets and size.
+struct cliprect {
+    int dx, dy, sx, sy, w, h;
+};
+
+static bool clipimage(const surface &dst, int x, int y, int w, int h, cliprect &c) {
+    int x0 = std::max(x, 0), y0 = std::max(y, 0);
+    long long x1 = std::min<long long>(static_cast<long long>(x) + w, dst.w);
+    long long y1 = std::min<long long>(static_cast<long long>(y) + h, dst.h);
+    if (x1 <= x0 || y1 <= y0) return false;
+    c = {x0, y0, x0 - x, y0 - y, static_cast<int>(x1 - x0), static_cast<int>(y1 - y0)};
+    return true;
+}
+
+static bool sourcesize(imageref img, int &w, int &h) {
+    if (img.bytes == nullptr || img.capacity < 4) return false;
+    w = imagewidth(img.bytes);
+    h = imageheight(img.bytes);
+    return w > 0 && h > 0 && 4 + static_cast<size_t>(w) * h <= img.capacity;
+}
+
+// Copies n pixels, leaving the destination where the source is colour 0.
+static inline void transrow(uint8_t *d, const uint8_t *s, int n) {
+    int i = 0;
+#if defined(__SSE2__)
+    const __m128i zero = _mm_setzero_si128();
+    for (; i + 16 <= n; i += 16) {
+        __m128i sv = _mm_loadu_si128(reinterpret_cast<const __m128i *>(s + i));
+        __m128i dv = _mm_loadu_si128(reinterpret_cast<const __m128i *>(d + i));
+        __m128i see = _mm_cmpeq_epi8(sv, zero);
+        __m128i out = _mm_or_si128(_mm_and_si128(see, dv), _mm_andnot_si128(see, sv));
+        _mm_storeu_si128(reinterpret_cast<__m128i *>(d + i), out);
+    }
+#endif
+    for (; i < n; ++i) d[i] = s[i] ? s[i] : d[i];
+}
+
+static void copyimage(imageref target, int x, int y, imageref img, bool transparent) {
+    std::lock_guard<std::recursive_mutex> g(layerlock);
+    surface dst;
+    int w, h;
+    if (!sourcesize(img, w, h) || !targetsurface(target, dst)) return;
+    cliprect c;
+    if (!clipimage(dst, x, y, w, h, c)) return;
+    const uint8_t *src = img.bytes + 4;
+    for (int r = 0; r < c.h; ++r) {
+        uint8_t *d = dst.pixels + static_cast<size_t>(c.dy + r) * dst.w + c.dx;
+        const uint8_t *s = src + static_cast<size_t>(c.sy + r) * w + c.sx;
+        if (transparent)
+            transrow(d, s, c.w);
+        else
+            std::memcpy(d, s, c.w);
+    }
+    if (target.bytes == nullptr) touchedwork();
+}
+
+void blit(imageref target, int x, int y, imageref img) { copyimage(target, x, y, img, false); }
+
+void transblit(imageref target, int x, int y, imageref img) { copyimage(target, x, y, img, true); }
+
+void cutimage(int x1, int y1, int x2, int y2, imageref dest) {
+    if (x1 > x2) std::swap(x1, x2);
+    if (y1 > y2) std::swap(y1, y2);
+    if (x1 < 0 || y1 < 0 || x2 >= SCREENW || y2 >= SCREENH) return;
+    int w = x2 - x1 + 1, h = y2 - y1 + 1;
+    if (dest.bytes == nullptr || dest.capacity < 4 + static_cast<size_t>(w) * h) return;
+    std::lock_guard<std::recursive_mutex> g(layerlock);
+    setimageheader(dest, w, h);
+    const uint8_t *page = layer.pages[layer.work].data();
+    for (int r = 0; r < h; ++r) std::memcpy(dest.bytes + 4 + r * w, page + (y1 + r) * SCREENW + x1, w);
+}
+
+int getpixel(imageref img, int x, int y) {
+    int w, h;
+    if (!sourcesize(img, w, h)) return -1;
+    if (x < 0 || y < 0 || x >= w || y >= h) return -1;
+    return img.bytes[4 + static_cast<size_t>(y) * w + x];
+}
+
+// Sets one work-page pixel; the caller holds the lock.
+static inline void plot(int x, int y, int colour) {
+    if (x < 0 || y < 0 || x >= SCREENW || y >= SCREENH) return;
+    layer.pages[layer.work][y * SCREENW + x] = static_cast<uint8_t>(colour);
+}
+
+void setpixel(int x, int y, int colour) {
+    std::lock_guard<std::recursive_mutex> g(layerlock);
+    plot(x, y, colour);
+    touchedwork();
+}
+
+// A horizontal run of pixels, clipped; the caller holds the lock.
+static void hrun(int x1, int x2, int y, int colour) {
+    if (y < 0 || y >= SCREENH) return;
+    if (x1 > x2) std::swap(x1, x2);
+    x1 = std::max(x1, 0);
+    x2 = std::min(x2, SCREENW - 1);
+    if (x1 > x2) return;
+    std::memset(layer.pages[layer.work].data() + y * SCREENW + x1, colour, x2 - x1 + 1);
+}
+
+static void vrun(int x, int y1, int y2, int colour) {
+    if (x < 0 || x >= SCREENW) return;
+    if (y1 > y2) std::swap(y1, y2);
+    y1 = std::max(y1, 0);
+    y2 = std::min(y2, SCREENH - 1);
+    for (int y = y1; y <= y2; ++y) layer.pages[layer.work][y * SCREENW + x] = static_cast<uint8_t>(colour);
+}
+
+void drawline(int x1, int y1, int x2, int y2, int colour) {
+    std::lock_guard<std::recursive_mutex> g(layerlock);
+    if (y1 == y2) {
+        hrun(x1, x2, y1, colour);
+    } else if (x1 == x2) {
+        vrun(x1, y1, y2, colour);
+    } else {
+        // Bresenham: one pixel per step along the longer axis.
+        long long dx = std::llabs(static_cast<long long>(x2) - x1), dy = std::llabs(static_cast<long long>(y2) - y1);
+        int sx = x1 < x2 ? 1 : -1, sy = y1 < y2 ? 1 : -1;
+        long long x = x1, y = y1;
+        if (dx >= dy) {
+            long long err = dx / 2;
+            for (long long i = 0; i <= dx; ++i) {
+                plot(static_cast<int>(x), static_cast<int>(y), colour);
+                x += sx;
+                err -= dy;
+                if (err < 0) {
+                    y += sy;
+                    err += dx;
+                }
+            }
+        } else {
+            long long err = dy / 2;
+            for (long long i = 0; i <= dy; ++i) {
+                plot(static_cast<int>(x), static_cast<int>(y), colour);
+                y += sy;
+                err -= dx;
+                if (err < 0) {
+                    x += sx;
+                    err += dy;
+                }
+            }
+        }
+    }
+    touchedwork();
+}
+
+void drawbox(int x1, int y1, int x2, int y2, int colour) {
+    std::lock_guard<std::recursive_mutex> g(layerlock);
+    if (x1 > x2) std::swap(x1, x2);
+    if (y1 > y2) std::swap(y1, y2);
+    hrun(x1, x2, y1, colour);
+    hrun(x1, x2, y2, colour);
+    vrun(x1, y1, y2, colour);
+    vrun(x2, y1, y2, colour);
+    touchedwork();
+}
+
+void fillbox(int x1, int y1, int x2, int y2, int colour) {
+    std::lock_guard<std::recursive_mutex> g(layerlock);
+    if (x1 > x2) std::swap(x1, x2);
+    if (y1 > y2) std::swap(y1, y2);
+    y1 = std::max(y1, 0);
+    y2 = std::min(y2, SCREENH - 1);
+    for (int y = y1; y <= y2; ++y) hrun(x1, x2, y, colour);
+    touchedwork();
+}
+
+}  // namespace vk

@@ -1,0 +1,122 @@
+// Keyboard state, the keystroke ring, the clock and the random generator.
+#include <cstdio>
+#include <termios.h>
+#include <unistd.h>
+
+#include "platform.h"
+
+namespace vk {
+
+std::deque<double> scripteddraws;
+long long randomdrawcount = 0;
+static uint64_t randomstate = 1;   // generator state, set by seedrandom
+
+// ---------------------------------------------------------------- held keys
+void keyevent(int scancode, bool down) {
+    std::lock_guard<std::recursive_mutex> g(layerlock);
+    if (scancode >= 0 && scancode < NUMSCANCODES) layer.keys[scancode] = down ? -1 : 0;
+}
+
+void setkeystate(int scancode, bool down) { keyevent(scancode, down); }
+
+int keydown(int scancode) {
+    platform->polled();
+    if (scancode < 0 || scancode >= NUMSCANCODES) return 0;
+    std::lock_guard<std::recursive_mutex> g(layerlock);
+    return layer.keys[scancode];
+}
+
+// ---------------------------------------------------------------- keystroke ring
+void queuekeystroke(int code) {
+    std::lock_guard<std::recursive_mutex> g(layerlock);
+    layer.ring[layer.tail] = code;
+    layer.tail = (layer.tail + 1) % KEYRINGSIZE;
+    if (layer.tail == layer.head) layer.head = (layer.head + 1) % KEYRINGSIZE;   // oldest is lost
+}
+
+int keystrokecount() {
+    std::lock_guard<std::recursive_mutex> g(layerlock);
+    return (layer.tail - layer.head + KEYRINGSIZE) % KEYRINGSIZE;
+}
+
+std::string pendingkey() {
+    platform->polled();
+    std::lock_guard<std::recursive_mutex> g(layerlock);
+    if (layer.head == layer.tail) return "";
+    int code = layer.ring[layer.head];
+    layer.head = (layer.head + 1) % KEYRINGSIZE;
+    if (code < 256) return std::string(1, static_cast<char>(code));
+    std::string s(1, static_cast<char>(255));
+    s += static_cast<char>(code - 256);
+    return s;
+}
+
+static void emptyring() {
+    std::lock_guard<std::recursive_mutex> g(layerlock);
+    layer.head = layer.tail = 0;
+}
+
+// Console phase of a real run: one key from the terminal (raw mode), or one byte of piped input.
+static void terminalwaitkey() {
+    unsigned char c;
+    if (!isatty(STDIN_FILENO)) {
+        if (read(STDIN_FILENO, &c, 1) != 1) return;   // end of input: go on
+        return;
+    }
+    termios old{}, raw{};
+    tcgetattr(STDIN_FILENO, &old);
+    raw = old;
+    raw.c_lflag &= ~(ICANON | ECHO);
+    raw.c_cc[VMIN] = 1;
+    raw.c_cc[VTIME] = 0;
+    tcsetattr(STDIN_FILENO, TCSANOW, &raw);
+    if (read(STDIN_FILENO, &c, 1) != 1) c = 0;
+    tcsetattr(STDIN_FILENO, TCSANOW, &old);
+}
+
+void waitkey() {
+    emptyring();
+    bool console;
+    {
+        std::lock_guard<std::recursive_mutex> g(layerlock);
+        console = !layer.screenopen;
+    }
+    if (console && platform != &headlessbackend) {
+        terminalwaitkey();
+        return;
+    }
+    while (keystrokecount() == 0) platform->yield(50);
+}
+
+// ---------------------------------------------------------------- clock and chance
+double seconds() {
+    platform->polled();
+    return platform->clock();
+}
+
+void yieldpoll() { platform->yield(1); }
+
+void seedrandom(double seed) {
+    // Whole part of the seed, spread over the state by one splitmix64 step.
+    uint64_t z = static_cast<uint64_t>(static_cast<int64_t>(seed)) + 0x9E3779B97F4A7C15ULL;
+    z = (z ^ (z >> 30)) * 0xBF58476D1CE4E5B9ULL;
+    z = (z ^ (z >> 27)) * 0x94D049BB133111EBULL;
+    randomstate = (z ^ (z >> 31)) | 1;
+}
+
+double randomfraction() {
+    ++randomdrawcount;
+    if (!scripteddraws.empty()) {
+        double r = scripteddraws.front();
+        scripteddraws.pop_front();
+        return r;
+    }
+    // xorshift64*, top 15 bits.
+    randomstate ^= randomstate >> 12;
+    randomstate ^= randomstate << 25;
+    randomstate ^= randomstate >> 27;
+    uint64_t v = randomstate * 0x2545F4914F6CDD1DULL;
+    return static_cast<double>(v >> 49) / 32768.0;
+}
+
+}  // namespace vk

@@ -1,0 +1,62 @@
+// The platform boundary: the layer's shared state and the few routines a backend supplies.
+#pragma once
+#include <array>
+#include <cstdint>
+#include <mutex>
+
+#include "gfx.h"
+
+namespace vk {
+
+// What a backend does for the layer. One is chosen at start-up: SDL2 or headless.
+struct backend {
+    const char *name;
+    int (*run)(int (*game)());           // runs the game; returns the exit status
+    bool (*open)();                      // opens the display; false when none can be had
+    void (*changed)();                   // the visible picture may have changed
+    void (*yield)(int ms);               // one poll of a waiting loop
+    double (*clock)();                   // monotonic seconds
+    void (*polled)();                    // a state read that did not wait (stall detection)
+    [[noreturn]] void (*end)(int status);   // closes the display and ends the process
+};
+
+extern const backend sdlbackend;
+extern const backend headlessbackend;
+extern const backend *platform;          // the backend of this run
+
+// ---------------------------------------------------------------- layer state (guarded by layerlock)
+constexpr int PAGEBYTES = SCREENW * SCREENH;
+
+struct layerstate {
+    std::array<std::array<uint8_t, PAGEBYTES>, NUMPAGES> pages{};   // the three pages
+    std::array<uint8_t, PALETTESIZE * 3> palette{};                  // red, green, blue
+    int work = 0;                        // work page
+    int visible = 0;                     // visible page
+    std::array<int8_t, NUMSCANCODES> keys{};   // -1 held, 0 up
+    std::array<int, KEYRINGSIZE> ring{}; // keystrokes: 0..255 or 256 + scancode
+    int head = 0, tail = 0;              // ring indices; equal means empty
+    long long version = 0;               // bumped whenever the visible picture may change
+    bool screenopen = false;             // openscreen has run
+    int textfg = 15, textbg = 0;         // text colours
+    int textcol = 0, textrow = 0;        // text cursor cell (screen: 40x25)
+    bool pointervisible = true;          // mouse pointer shown over the screen
+};
+
+extern layerstate layer;
+extern std::recursive_mutex layerlock;
+
+// Called with layerlock held after drawing on the work page.
+inline void touchedwork() {
+    if (layer.work == layer.visible) ++layer.version;
+}
+
+// Backends feed the keyboard through these (they take the lock).
+void keyevent(int scancode, bool down);   // held state; does not queue a keystroke
+
+// Writes the visible page through the palette as an indexed PNG; false on failure.
+bool writescreenshot(const char *path);
+
+// The 8x8 font of the screen's own text output: 8 rows of 8 bits per character, bit 7 leftmost.
+extern const uint8_t font8x8[256][8];
+
+}  // namespace vk

@@ -1,0 +1,101 @@
+// Headless backend: no window, a virtual clock that moves only while the game waits, autoplay input.
+#include <cstdio>
+#include <cstdlib>
+
+#include "autoplay.h"
+#include "frame.h"
+#include "platform.h"
+
+namespace vk {
+
+constexpr long long REPEATDELAY = 500;       // ms from a press to its first auto-repeat
+constexpr long long REPEATRATE = 50;         // ms between repeats
+constexpr long long STALLPOLLS = 1000000;    // polls without the clock moving that count as a hang
+
+// The headless machine: its clock, the autoplay position, the held keys' repeat times.
+struct headlessstate {
+    long long now = 0;                           // virtual milliseconds since start
+    size_t next = 0;                             // next autoplay command
+    long long polls = 0;                         // state reads since the clock last moved
+    std::array<long long, NUMSCANCODES> repeatat{};   // next repeat time of a held key, 0 if none
+    std::array<int, NUMSCANCODES> repeatcode{};  // keystroke a held key repeats
+};
+static headlessstate headless;
+
+static std::string resolvedpath(const std::string &file) {
+    if (!file.empty() && file[0] == '/') return file;
+    return options.startdir.empty() ? file : options.startdir + "/" + file;
+}
+
+[[noreturn]] static void headlessend(int status) {
+    std::fflush(nullptr);
+    std::_Exit(status);
+}
+
+static void runcommand(const autoplaycommand &c) {
+    if (c.verb == "press") {
+        keyevent(c.scancode, true);
+        queuekeystroke(c.keystroke);
+        headless.repeatat[c.scancode] = headless.now + REPEATDELAY;
+        headless.repeatcode[c.scancode] = c.keystroke;
+    } else if (c.verb == "release") {
+        keyevent(c.scancode, false);
+        headless.repeatat[c.scancode] = 0;
+    } else if (c.verb == "type") {
+        for (unsigned char ch : c.arg) queuekeystroke(ch);
+    } else if (c.verb == "shot") {
+        if (!writescreenshot(resolvedpath(c.arg).c_str()))
+            std::fprintf(stderr, "vokulo: cannot write screenshot %s\n", c.arg.c_str());
+    } else if (c.verb == "dump") {
+        if (!writestatedump(resolvedpath(c.arg)))
+            std::fprintf(stderr, "vokulo: cannot write dump %s\n", c.arg.c_str());
+    } else if (c.verb == "quit") {
+        headlessend(0);
+    }
+}
+
+// Runs the repeats and commands that are due at the current virtual time.
+static void catchup() {
+    for (int sc = 0; sc < NUMSCANCODES; ++sc)
+        while (headless.repeatat[sc] != 0 && headless.repeatat[sc] <= headless.now) {
+            queuekeystroke(headless.repeatcode[sc]);
+            headless.repeatat[sc] += REPEATRATE;
+        }
+    while (headless.next < autoplay.size() && autoplay[headless.next].ms <= headless.now) runcommand(autoplay[headless.next++]);
+    if (autoplayends && headless.next >= autoplay.size()) headlessend(0);   // the file's end acts as "quit"
+}
+
+long long virtualms() { return headless.now; }
+
+void resetheadless() { headless = headlessstate{}; }
+
+static int headlessrun(int (*game)()) {
+    resetheadless();
+    return game();
+}
+
+static bool headlessopen() { return true; }
+static void headlesschanged() {}
+
+static void headlessyield(int ms) {
+    for (int i = 0; i < ms; ++i) {
+        ++headless.now;
+        headless.polls = 0;
+        catchup();
+    }
+}
+
+static double headlessclock() { return static_cast<double>(headless.now) / 1000.0; }
+
+static void headlesspolled() {
+    if (++headless.polls > STALLPOLLS) {
+        std::fprintf(stderr, "vokulo: headless run stalled in %s: a loop polls without letting time pass\n",
+                     currentroutine.c_str());
+        headlessend(1);
+    }
+}
+
+const backend headlessbackend = {"headless", headlessrun, headlessopen, headlesschanged, headlessyield,
+                                 headlessclock, headlesspolled, headlessend};
+
+}  // namespace vk

@@ -1,0 +1,115 @@
+// Shared test helpers.
+#include "testsupport.h"
+
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <fstream>
+#include <sstream>
+
+#include "../../src/gfx/autoplay.h"
+#include "frame.h"
+#include "gfx.h"
+
+namespace vkt {
+
+void enginetest::SetUp() {
+    char buf[4096];
+    olddir = getcwd(buf, sizeof buf) ? buf : ".";
+    char tmpl[] = "/tmp/vokulotest.XXXXXX";
+    dir = mkdtemp(tmpl);
+    if (chdir(dir.c_str()) != 0) throw std::runtime_error("chdir");
+    vk::resetall();
+    vk::resetheadless();
+    vk::autoplay.clear();
+    vk::autoplayends = false;
+    vk::endprogramhook = [](int status) { throw programended(status); };
+    vk::openscreen();
+}
+
+void enginetest::TearDown() {
+    vk::endprogramhook = nullptr;
+    if (chdir(olddir.c_str()) != 0) return;
+    std::string cmd = "rm -rf '" + dir + "'";
+    if (std::system(cmd.c_str()) != 0) return;
+}
+
+static std::string slashes(std::string p) {
+    for (char &c : p)
+        if (c == '\\') c = '/';
+    return p;
+}
+
+void writefile(const std::string &path, const std::string &content) {
+    std::string p = slashes(path);
+    for (size_t i = 1; i < p.size(); ++i)
+        if (p[i] == '/') mkdir(p.substr(0, i).c_str(), 0755);
+    std::ofstream out(p, std::ios::binary | std::ios::trunc);
+    out << content;
+}
+
+std::string readfile(const std::string &path) {
+    std::ifstream in(slashes(path), std::ios::binary);
+    std::stringstream ss;
+    ss << in.rdbuf();
+    return ss.str();
+}
+
+static void put32(std::string &s, uint32_t v) {
+    for (int i = 0; i < 4; ++i) s += static_cast<char>((v >> (8 * i)) & 0xFF);
+}
+
+void writebmp(const std::string &path, int w, int h, const std::vector<uint8_t> &pixels, int palettecount) {
+    int rowbytes = (w + 3) & ~3;
+    uint32_t offset = 54 + 4 * palettecount;
+    std::string s = "BM";
+    put32(s, offset + rowbytes * h);
+    put32(s, 0);
+    put32(s, offset);
+    put32(s, 40);
+    put32(s, w);
+    put32(s, h);
+    s += '\1';
+    s += '\0';
+    s += '\x08';
+    s += '\0';
+    put32(s, 0);
+    put32(s, rowbytes * h);
+    put32(s, 2835);
+    put32(s, 2835);
+    put32(s, palettecount);
+    put32(s, 0);
+    for (int i = 0; i < palettecount; ++i) {
+        s += static_cast<char>(i);            // blue
+        s += static_cast<char>(255 - i);      // green
+        s += static_cast<char>(i / 2);        // red
+        s += '\0';
+    }
+    for (int r = h - 1; r >= 0; --r) {
+        for (int c = 0; c < w; ++c) s += static_cast<char>(pixels[static_cast<size_t>(r) * w + c]);
+        for (int p = w; p < rowbytes; ++p) s += '\0';
+    }
+    writefile(path, s);
+}
+
+runresult runvokulo(const std::string &args, const std::string &workdir, const std::string &stdinfile) {
+    runresult r;
+    std::string out = workdir + "/.stdout", err = workdir + "/.stderr";
+    std::string cmd = "cd '" + workdir + "' && '" VOKULO_BINARY "' " + args + " >'" + out + "' 2>'" + err + "'";
+    cmd += stdinfile.empty() ? " </dev/null" : " <'" + stdinfile + "'";
+    int s = std::system(cmd.c_str());
+    r.status = WIFEXITED(s) ? WEXITSTATUS(s) : -1;
+    r.out = readfile(out);
+    r.err = readfile(err);
+    return r;
+}
+
+nlohmann::json readjson(const std::string &path) {
+    std::ifstream in(path);
+    if (!in) return nlohmann::json();
+    return nlohmann::json::parse(in, nullptr, false);
+}
+
+}  // namespace vkt

@@ -1,0 +1,44 @@
+// Shared test helpers: a clean engine state, temporary data folders, headless runs of the program.
+#pragma once
+#include <gtest/gtest.h>
+
+#include <nlohmann/json.hpp>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+namespace vkt {
+
+// Thrown instead of ending the process when the code under test calls endprogram.
+struct programended : std::runtime_error {
+    int status;
+    explicit programended(int s) : std::runtime_error("endprogram"), status(s) {}
+};
+
+// Every test starts from the state start-up gives the globals, with the screen open headless,
+// inside a fresh temporary directory that serves as the working directory.
+class enginetest : public ::testing::Test {
+protected:
+    void SetUp() override;
+    void TearDown() override;
+    std::string dir;        // the working directory of this test
+    std::string olddir;
+};
+
+// Writes a file (creating its folders); the path may use "\" like the game's data paths.
+void writefile(const std::string &path, const std::string &content);
+std::string readfile(const std::string &path);
+
+// Writes an 8-bit BMP of w by h with the given pixels (row-major from the top) and palette size.
+void writebmp(const std::string &path, int w, int h, const std::vector<uint8_t> &pixels, int palettecount = 256);
+
+// Runs the program headless: returns its exit status; output goes to files under `dir`.
+struct runresult {
+    int status = -1;
+    std::string out, err;
+};
+runresult runvokulo(const std::string &args, const std::string &workdir, const std::string &stdinfile = "");
+
+nlohmann::json readjson(const std::string &path);
+
+}  // namespace vkt
