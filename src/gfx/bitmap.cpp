@@ -38,19 +38,26 @@ void loadbitmap(const std::string &path, imageref dest) {
         if (4 + width * height > static_cast<int64_t>(dest.capacity)) return;
     }
 
-    // The palette: (offset - 54) / 4 entries of blue, green, red, reserved.
+    // The palette: (offset - 54) / 4 entries of blue, green, red, reserved. A file that ends
+    // inside it loads nothing.
     int64_t entries = offset > BMPHEADER ? (offset - BMPHEADER) / 4 : 0;
+    std::array<uint8_t, PALETTESIZE * 3> palette;
     {
         std::lock_guard<std::recursive_mutex> g(layerlock);
-        uint8_t e[4];
-        for (int64_t i = 0; i < entries; ++i) {
-            if (std::fread(e, 1, 4, f.get()) != 4) return;
-            if (i < PALETTESIZE) {
-                layer.palette[i * 3] = e[2];
-                layer.palette[i * 3 + 1] = e[1];
-                layer.palette[i * 3 + 2] = e[0];
-            }
+        palette = layer.palette;
+    }
+    uint8_t e[4];
+    for (int64_t i = 0; i < entries; ++i) {
+        if (std::fread(e, 1, 4, f.get()) != 4) return;
+        if (i < PALETTESIZE) {
+            palette[i * 3] = e[2];
+            palette[i * 3 + 1] = e[1];
+            palette[i * 3 + 2] = e[0];
         }
+    }
+    {
+        std::lock_guard<std::recursive_mutex> g(layerlock);
+        layer.palette = palette;
         ++layer.version;
     }
     platform->changed();

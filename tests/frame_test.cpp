@@ -1,0 +1,153 @@
+// Start-up globals, the pacing routines and the text field reader.
+#include "../src/gfx/autoplay.h"
+#include "frame.h"
+#include "gfx.h"
+#include "testsupport.h"
+
+using namespace vk;
+using vkt::enginetest;
+
+// ---------------------------------------------------------------- field reader
+
+class fieldreader : public enginetest {
+protected:
+    // Reads the fields of `content` with a sequence of operations: 't' text, 'n' number.
+    std::vector<std::string> fields(const std::string &content, const std::string &ops) {
+        vkt::writefile("KARVELT\\SCRIPTS\\f.scr", content);
+        reader r = openread("KARVELT\\SCRIPTS\\f.scr");
+        std::vector<std::string> out;
+        for (char op : ops) out.push_back(op == 't' ? readtext(r) : std::to_string(readnumber(r)));
+        closeread(r);
+        return out;
+    }
+};
+
+struct fieldcase {
+    const char *what;
+    std::string content;
+    std::string ops;
+    std::vector<std::string> expected;
+};
+
+TEST_F(fieldreader, fields_follow_the_separator_quote_and_blank_rules) {
+    const std::string big(1024, 'x');
+    const fieldcase cases[] = {
+        {"commas", "TILESET,land,MAP,\n", "ttt", {"TILESET", "land", "MAP"}},
+        {"one per line, CR LF, blank lines", "TILESET\r\n\r\nland\r\n\r\n\r\nMAP\r\n", "ttt", {"TILESET", "land", "MAP"}},
+        {"bare CR line ends", "a\rb\r\rc", "ttt", {"a", "b", "c"}},
+        {"leading blanks dropped, trailing kept", "  a b  ,next", "tt", {"a b  ", "next"}},
+        {"tabs count as blanks", "\t\tab\t,", "t", {"ab\t"}},
+        {"a blank ends a number and leaves its comma", " 42 ,7", "ntn", {"42", "", "7"}},
+        {"quoted comma, letters after the quote dropped", "\"x, y\"zz,next", "tt", {"x, y", "next"}},
+        {"blanks right after an opening quote dropped", "\"  hi\",", "t", {"hi"}},
+        {"empty quoted text", "\"\",after", "tt", {"", "after"}},
+        {"quote then CR LF: the LF is skipped next", "\"ab\"x\r\nnext", "tt", {"ab", "next"}},
+        {"a line end inside quotes ends the field", "\"ab\ncd\",e", "tt", {"ab", "cd,e"}},
+        {"text before a quote is kept", "ab\"c,d\"e,f", "tt", {"abc,d", "f"}},
+        {"numbers: sign, letters, empty", "-7,+5,abc,,12ab,", "nnnnn", {"-7", "5", "0", "0", "12"}},
+        {"quotes only switch quoting in a number", "\"1,2\",3", "nn", {"1", "3"}},
+        {"a quoted blank does not end a number", "\"1 2\",3", "nn", {"1", "3"}},
+        {"a number beyond 32 bits is clamped", "9999999999,-999999999,-9999999999,", "nnnn", {"2147483647", "-999999999", "-2147483648", "0"}},
+        {"number field limit of 11 leaves the rest", "123456789012,", "nn", {"2147483647", "2"}},
+        {"a text of exactly 1024 is followed by an empty field", big + ",z", "ttt", {big, "", "z"}},
+        {"a longer text is split at 1024", big + "yy,z", "ttt", {big, "yy", "z"}},
+        {"a number of exactly 11 then an empty field", "12345678901,5", "nnn", {"2147483647", "0", "5"}},
+        {"reads past the end", "a", "ttnn", {"a", "", "0", "0"}},
+        {"keyword with a trailing blank keeps it", "ENDTAG ,x", "tt", {"ENDTAG ", "x"}},
+    };
+    for (const fieldcase &c : cases) {
+        SCOPED_TRACE(c.what);
+        EXPECT_EQ(fields(c.content, c.ops), c.expected);
+    }
+}
+
+TEST_F(fieldreader, atend_turns_true_once_every_character_is_consumed) {
+    vkt::writefile("KARVELT\\f.txt", "a\r\n\r\n");
+    reader r = openread("KARVELT\\f.txt");
+    EXPECT_FALSE(atend(r));
+    EXPECT_EQ(readtext(r), "a");
+    EXPECT_FALSE(atend(r));   // only line ends remain
+    EXPECT_EQ(readtext(r), "");
+    EXPECT_TRUE(atend(r));
+    EXPECT_EQ(readnumber(r), 0);
+    EXPECT_TRUE(atend(r));
+    closeread(r);
+}
+
+TEST_F(fieldreader, a_file_that_fails_to_open_reads_as_empty) {
+    reader r = openread("KARVELT\\nothing.scr");
+    EXPECT_TRUE(atend(r));
+    EXPECT_EQ(readtext(r), "");
+    EXPECT_EQ(readnumber(r), 0);
+    closeread(r);
+    closeread(r);   // closing twice is harmless
+}
+
+// ---------------------------------------------------------------- pacing
+
+class pacing : public enginetest {};
+
+TEST_F(pacing, delayit_waits_more_than_twenty_milliseconds) {
+    long long t0 = virtualms();
+    delayit();
+    EXPECT_GE(virtualms() - t0, 20);
+    EXPECT_LE(virtualms() - t0, 22);
+    EXPECT_EQ(currentroutine, "delayit");
+}
+
+TEST_F(pacing, pause_waits_n_plus_one_delays) {
+    struct pausecase {
+        int n, delays;
+    };
+    for (pausecase c : {pausecase{0, 1}, pausecase{3, 4}, pausecase{-1, 0}}) {
+        long long t0 = virtualms();
+        pause(c.n);
+        long long took = virtualms() - t0;
+        EXPECT_GE(took, 20 * c.delays) << c.n;
+        EXPECT_LE(took, 22 * c.delays) << c.n;
+    }
+}
+
+TEST_F(pacing, pageflip_shows_the_page_just_drawn_and_alternates) {
+    ASSERT_EQ(workpage, 1);
+    setpages(0, 0);
+    pageflip();   // shows page 0, draws on page 1
+    EXPECT_EQ(visiblepagenumber(), 0);
+    EXPECT_EQ(workpagenumber(), 1);
+    EXPECT_EQ(workpage, 0);
+    pageflip();   // shows page 1, draws on page 0
+    EXPECT_EQ(visiblepagenumber(), 1);
+    EXPECT_EQ(workpagenumber(), 0);
+    EXPECT_EQ(workpage, 1);
+    EXPECT_EQ(flipcount, 2);
+}
+
+TEST_F(pacing, waitforspace_takes_only_a_space_typed_during_the_wait) {
+    queuekeystroke(' ');   // typed before the wait: discarded
+    queuekeystroke('x');
+    auto typed = [](long long ms, const std::string &text) {
+        autoplaycommand c;
+        c.ms = ms;
+        c.verb = "type";
+        c.arg = text;
+        autoplay.push_back(c);
+    };
+    typed(30, "\r\x1b" "ab");   // Enter, Esc and letters do not end it
+    typed(60, " zz");            // the Space ends it; what follows it is discarded
+    waitforspace();
+    EXPECT_GE(virtualms(), 60);
+    EXPECT_LT(virtualms(), 70);
+    EXPECT_EQ(keystrokecount(), 0);
+}
+
+TEST_F(pacing, a_space_pressed_and_released_between_polls_still_counts) {
+    autoplaycommand press, release;
+    press.ms = 10;
+    press.verb = "press";
+    autoplaykey("space", press.scancode, press.keystroke);
+    release = press;
+    release.verb = "release";
+    autoplay = {press, release};
+    waitforspace();
+    EXPECT_EQ(virtualms(), 10);
+}

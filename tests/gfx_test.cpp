@@ -1,0 +1,442 @@
+// The screen layer: clipping, lines and boxes, the keystroke ring, bitmap loading, the font.
+#include <cstring>
+
+#include "../src/gfx/autoplay.h"
+#include "gfx.h"
+#include "platform.h"
+#include "testsupport.h"
+
+using namespace vk;
+using vkt::enginetest;
+
+namespace {
+
+// The colour of pixel (x, y) of a numbered sprite: never 0.
+constexpr int v(int x, int y) { return (x + 16 * y) % 255 + 1; }
+
+spriteimage numbered(int w, int h) {
+    spriteimage s;
+    setimageheader(s, w, h);
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x) s.bytes[4 + y * w + x] = static_cast<uint8_t>(v(x, y));
+    return s;
+}
+
+// Number of work-page pixels that are not colour 0.
+int inked() {
+    int n = 0;
+    for (int y = 0; y < SCREENH; ++y)
+        for (int x = 0; x < SCREENW; ++x) n += pagepixel(workpagenumber(), x, y) != 0;
+    return n;
+}
+
+int px(int x, int y) { return pagepixel(workpagenumber(), x, y); }
+
+}  // namespace
+
+class screenlayer : public enginetest {};
+
+struct clipcase {
+    int x, y;            // where a 16x16 numbered sprite is drawn
+    int visible;         // pixels that reach the screen
+    int sx, sy, value;   // one screen pixel and the colour expected there (or -1 to skip)
+};
+
+TEST_F(screenlayer, blit_clips_to_the_screen_and_enters_the_source_at_the_offset) {
+    const clipcase cases[] = {
+        {0, 0, 256, 0, 0, v(0, 0)},
+        {-3, 0, 13 * 16, 0, 0, v(3, 0)},        // columns 3.. at screen column 0
+        {0, -5, 16 * 11, 0, 0, v(0, 5)},        // rows 5.. at screen row 0
+        {310, 0, 10 * 16, 319, 0, v(9, 0)},     // only the first 10 columns
+        {320, 0, 0, -1, -1, -1},                // wholly outside
+        {0, 200, 0, -1, -1, -1},
+        {-16, 0, 0, -1, -1, -1},
+        {304, 184, 256, 319, 199, v(15, 15)},
+        {305, 190, 15 * 10, 319, 199, v(14, 9)},
+    };
+    for (const clipcase &c : cases) {
+        SCOPED_TRACE(testing::Message() << "at " << c.x << "," << c.y);
+        clearpage();
+        spriteimage s = numbered(16, 16);
+        blit(SCREEN, c.x, c.y, s);
+        EXPECT_EQ(inked(), c.visible);
+        if (c.value >= 0) {
+            EXPECT_EQ(px(c.sx, c.sy), c.value);
+        }
+    }
+}
+
+TEST_F(screenlayer, transblit_skips_colour_zero_and_blit_copies_it) {
+    fillbox(0, 0, 319, 199, 9);
+    spriteimage blank;
+    setimageheader(blank, 15, 15);
+    transblit(SCREEN, 10, 10, blank);
+    EXPECT_EQ(px(10, 10), 9);
+    EXPECT_EQ(px(24, 24), 9);
+    blit(SCREEN, 10, 10, blank);
+    EXPECT_EQ(px(10, 10), 0);
+    EXPECT_EQ(px(24, 24), 0);
+    EXPECT_EQ(px(25, 25), 9);
+
+    // Mixed: a long row exercises the wide path and its tail.
+    layerimage wide;
+    setimageheader(wide, 40, 1);
+    for (int i = 0; i < 40; ++i) wide.bytes[4 + i] = (i % 3 == 0) ? 0 : static_cast<uint8_t>(100 + i);
+    fillbox(0, 0, 319, 199, 9);
+    transblit(SCREEN, 0, 0, wide);
+    for (int i = 0; i < 40; ++i) EXPECT_EQ(px(i, 0), (i % 3 == 0) ? 9 : 100 + i) << i;
+}
+
+TEST_F(screenlayer, blit_into_an_image_clips_to_its_header_and_never_past_its_storage) {
+    spriteimage target;
+    setimageheader(target, 8, 8);
+    spriteimage s = numbered(16, 16);
+    blit(target, 4, 4, s);
+    EXPECT_EQ(getpixel(target, 4, 4), v(0, 0));
+    EXPECT_EQ(getpixel(target, 7, 7), v(3, 3));
+    EXPECT_EQ(getpixel(target, 3, 3), 0);
+
+    // A header that claims more than the storage holds is not trusted.
+    spriteimage liar;
+    setimageheader(liar, 200, 200);
+    blit(liar, 0, 0, s);
+    EXPECT_EQ(liar.bytes[4], 0);
+    spriteimage empty;
+    blit(SCREEN, 0, 0, empty);
+    EXPECT_EQ(inked(), 0);
+}
+
+struct cutcase {
+    int x1, y1, x2, y2;
+    bool copied;
+};
+
+TEST_F(screenlayer, cutimage_copies_only_rectangles_wholly_on_the_screen_that_fit) {
+    for (int y = 0; y < SCREENH; ++y)
+        for (int x = 0; x < SCREENW; ++x) setpixel(x, y, (x + y) % 251 + 1);
+    const cutcase cases[] = {
+        {305, 177, 319, 191, true},  {305, 193, 319, 207, false}, {-1, 0, 13, 14, false},
+        {319, 191, 305, 177, true},  {0, 0, 15, 15, true},        {0, 0, 16, 15, false},   // 17 wide does not fit a slot
+        {0, 0, 0, 0, true},          {0, 199, 0, 199, true},      {320, 0, 320, 0, false},
+    };
+    for (const cutcase &c : cases) {
+        SCOPED_TRACE(testing::Message() << c.x1 << "," << c.y1 << "-" << c.x2 << "," << c.y2);
+        spriteimage s;
+        s.bytes.fill(0xEE);
+        cutimage(c.x1, c.y1, c.x2, c.y2, s);
+        if (!c.copied) {
+            EXPECT_EQ(s.bytes[0], 0xEE);
+            continue;
+        }
+        int x0 = std::min(c.x1, c.x2), y0 = std::min(c.y1, c.y2);
+        EXPECT_EQ(imagewidth(s), std::abs(c.x2 - c.x1) + 1);
+        EXPECT_EQ(imageheight(s), std::abs(c.y2 - c.y1) + 1);
+        EXPECT_EQ(getpixel(s, 0, 0), px(x0, y0));
+        EXPECT_EQ(getpixel(s, imagewidth(s) - 1, imageheight(s) - 1), px(std::max(c.x1, c.x2), std::max(c.y1, c.y2)));
+    }
+}
+
+TEST_F(screenlayer, getpixel_is_minus_one_outside_the_image) {
+    static layerimage layer750;
+    setimageheader(layer750, 750, 750);
+    layer750.bytes[4 + 10 * 750 + 749] = 7;
+    EXPECT_EQ(getpixel(layer750, 749, 10), 7);
+    EXPECT_EQ(getpixel(layer750, 750, 10), -1);
+    EXPECT_EQ(getpixel(layer750, -1, 10), -1);
+    EXPECT_EQ(getpixel(layer750, 0, 750), -1);
+    EXPECT_EQ(getpixel(layer750, 0, -1), -1);
+}
+
+TEST_F(screenlayer, lines_include_both_ends_and_are_clipped) {
+    drawline(10, 5, 20, 5, 3);
+    EXPECT_EQ(inked(), 11);
+    EXPECT_EQ(px(10, 5), 3);
+    EXPECT_EQ(px(20, 5), 3);
+    clearpage();
+    drawline(7, 30, 7, 20, 3);   // reversed vertical
+    EXPECT_EQ(inked(), 11);
+    clearpage();
+    drawline(0, 0, 9, 3, 4);     // shallow: one pixel per column
+    EXPECT_EQ(inked(), 10);
+    EXPECT_EQ(px(0, 0), 4);
+    EXPECT_EQ(px(9, 3), 4);
+    clearpage();
+    drawline(5, 0, 2, 9, 4);     // steep: one pixel per row
+    EXPECT_EQ(inked(), 10);
+    EXPECT_EQ(px(5, 0), 4);
+    EXPECT_EQ(px(2, 9), 4);
+    clearpage();
+    drawline(-100, 100, 1000, 100, 5);
+    EXPECT_EQ(inked(), 320);
+    drawline(300, -50, 340, 10, 6);   // mostly off the screen: no crash, clipped pixels only
+    EXPECT_EQ(px(319, 0) == 6 || px(319, 0) == 0, true);
+}
+
+TEST_F(screenlayer, boxes_order_their_corners_and_clip) {
+    drawbox(20, 20, 10, 10, 2);
+    EXPECT_EQ(inked(), 40);
+    EXPECT_EQ(px(10, 10), 2);
+    EXPECT_EQ(px(20, 20), 2);
+    EXPECT_EQ(px(15, 15), 0);
+    clearpage();
+    fillbox(315, 195, 400, 400, 8);
+    EXPECT_EQ(inked(), 25);
+    clearpage();
+    fillbox(0, 0, 319, 199, 255);
+    EXPECT_EQ(px(0, 0), 255);
+    EXPECT_EQ(px(319, 199), 255);
+    clearpage();
+    drawbox(-5, -5, 5, 5, 1);   // only the bottom row and right column are on the screen
+    EXPECT_EQ(inked(), 11);
+}
+
+TEST_F(screenlayer, pages_switch_work_and_visible_independently) {
+    setpages(1, 0);
+    fillbox(0, 0, 5, 5, 3);
+    EXPECT_EQ(pagepixel(1, 0, 0), 3);
+    EXPECT_EQ(pagepixel(0, 0, 0), 0);
+    setpages(7, -1);   // out of range: both choices unchanged
+    EXPECT_EQ(workpagenumber(), 1);
+    EXPECT_EQ(visiblepagenumber(), 0);
+    setpages(2, 2);
+    EXPECT_EQ(workpagenumber(), 2);
+    EXPECT_EQ(visiblepagenumber(), 2);
+}
+
+// ---------------------------------------------------------------- keyboard
+
+class keyboard : public enginetest {};
+
+TEST_F(keyboard, the_ring_keeps_the_last_fifteen_keystrokes) {
+    for (int i = 0; i < 20; ++i) queuekeystroke('a' + i);
+    EXPECT_EQ(keystrokecount(), 15);
+    for (int i = 5; i < 20; ++i) EXPECT_EQ(pendingkey(), std::string(1, static_cast<char>('a' + i)));
+    EXPECT_EQ(pendingkey(), "");
+}
+
+TEST_F(keyboard, special_keys_come_as_255_and_their_scancode) {
+    queuekeystroke(256 + KEY_UP);
+    queuekeystroke(' ');
+    std::string k = pendingkey();
+    ASSERT_EQ(k.size(), 2u);
+    EXPECT_EQ(static_cast<unsigned char>(k[0]), 255);
+    EXPECT_EQ(k[1], 'H');
+    EXPECT_EQ(pendingkey(), " ");
+}
+
+TEST_F(keyboard, keydown_reflects_held_keys_and_ignores_scancodes_out_of_range) {
+    EXPECT_EQ(keydown(KEY_ESC), 0);
+    setkeystate(KEY_ESC, true);
+    EXPECT_EQ(keydown(KEY_ESC), -1);
+    setkeystate(KEY_ESC, false);
+    EXPECT_EQ(keydown(KEY_ESC), 0);
+    EXPECT_EQ(keydown(-1), 0);
+    EXPECT_EQ(keydown(128), 0);
+}
+
+TEST_F(keyboard, waitkey_empties_the_queue_and_returns_at_the_next_keystroke) {
+    queuekeystroke('x');
+    queuekeystroke('y');
+    autoplaycommand press;
+    press.ms = 120;
+    press.verb = "press";
+    autoplaykey("q", press.scancode, press.keystroke);
+    autoplay.push_back(press);
+    waitkey();
+    EXPECT_EQ(keystrokecount(), 1);
+    EXPECT_EQ(pendingkey(), "q");
+    EXPECT_GE(virtualms(), 120);
+    EXPECT_LT(virtualms(), 200);   // checked about every 50 ms
+}
+
+TEST_F(keyboard, draws_are_fifteen_bit_fractions_and_a_seed_repeats_them) {
+    seedrandom(42.9);
+    std::vector<double> first;
+    for (int i = 0; i < 200; ++i) {
+        double r = randomfraction();
+        EXPECT_GE(r, 0.0);
+        EXPECT_LT(r, 1.0);
+        EXPECT_EQ(r * 32768, std::floor(r * 32768));
+        first.push_back(r);
+    }
+    seedrandom(42.0);   // the whole part is the seed
+    for (int i = 0; i < 200; ++i) EXPECT_EQ(randomfraction(), first[i]);
+    scripteddraws = {0.5, 0.25};
+    EXPECT_EQ(randomfraction(), 0.5);
+    EXPECT_EQ(randomfraction(), 0.25);
+}
+
+// ---------------------------------------------------------------- bitmaps
+
+class bitmaps : public enginetest {
+protected:
+    std::vector<uint8_t> ramp(int w, int h) {
+        std::vector<uint8_t> p(static_cast<size_t>(w) * h);
+        for (int y = 0; y < h; ++y)
+            for (int x = 0; x < w; ++x) p[static_cast<size_t>(y) * w + x] = static_cast<uint8_t>((x + 3 * y) % 250 + 1);
+        return p;
+    }
+    std::array<uint8_t, 768> palette() {
+        std::array<uint8_t, 768> p;
+        copypalette(p.data());
+        return p;
+    }
+    // Writes a valid 4x2 bitmap and returns its bytes, to be damaged by a test.
+    std::string goodfile() {
+        vkt::writebmp("good.bmp", 4, 2, ramp(4, 2), 256);
+        return vkt::readfile("good.bmp");
+    }
+    static void put32(std::string &s, size_t at, uint32_t v) {
+        for (int i = 0; i < 4; ++i) s[at + i] = static_cast<char>((v >> (8 * i)) & 0xFF);
+    }
+};
+
+TEST_F(bitmaps, a_bitmap_loads_onto_the_page_bottom_up_and_installs_its_palette) {
+    std::vector<uint8_t> p = ramp(200, 100);
+    vkt::writebmp("KARVELT\\GRA\\pic.bmp", 200, 100, p, 256);
+    fillbox(0, 0, 319, 199, 77);
+    loadbitmap("KARVELT\\GRA\\pic.bmp", SCREEN);
+    EXPECT_EQ(px(0, 0), p[0]);
+    EXPECT_EQ(px(199, 99), p[99 * 200 + 199]);
+    EXPECT_EQ(px(200, 0), 77);   // the old picture stays right of the bitmap
+    EXPECT_EQ(px(0, 100), 77);   // and below it
+    auto pal = palette();
+    EXPECT_EQ(pal[3 * 10 + 0], 10 / 2);      // red
+    EXPECT_EQ(pal[3 * 10 + 1], 255 - 10);    // green
+    EXPECT_EQ(pal[3 * 10 + 2], 10);          // blue
+}
+
+TEST_F(bitmaps, a_bitmap_into_an_image_writes_its_header_and_changes_the_palette) {
+    vkt::writebmp("s.bmp", 15, 15, ramp(15, 15), 16);
+    setpaletteentry(200, 1, 2, 3);
+    spriteimage s;
+    loadbitmap("s.bmp", s);
+    EXPECT_EQ(imagewidth(s), 15);
+    EXPECT_EQ(imageheight(s), 15);
+    EXPECT_EQ(getpixel(s, 14, 14), ramp(15, 15)[14 * 15 + 14]);
+    auto pal = palette();
+    EXPECT_EQ(pal[3 * 15 + 1], 255 - 15);   // entry 15 from the file
+    EXPECT_EQ(pal[3 * 200], 1);              // entries past the file's count untouched
+    spriteimage small;
+    vkt::writebmp("big.bmp", 17, 16, ramp(17, 16));
+    loadbitmap("big.bmp", small);            // larger than a slot: refused
+    EXPECT_EQ(imagewidth(small), 0);
+}
+
+TEST_F(bitmaps, wide_and_tall_bitmaps_are_cut_to_the_screen) {
+    vkt::writebmp("wide.bmp", 400, 250, ramp(400, 250), 256);
+    loadbitmap("wide.bmp", SCREEN);
+    EXPECT_EQ(px(319, 199), ramp(400, 250)[199 * 400 + 319]);
+}
+
+struct damage {
+    const char *what;
+    size_t at;          // byte offset to overwrite (or truncate at, when length is 0)
+    uint32_t value;
+    int width;          // 0: 32-bit value, 2: 16-bit value, -1: truncate
+};
+
+TEST_F(bitmaps, damaged_files_change_nothing) {
+    const damage cases[] = {
+        {"not BM", 0, 'X', 2},
+        {"header size 12", 14, 12, 0},
+        {"24 bits", 28, 24, 2},
+        {"4 bits", 28, 4, 2},
+        {"RLE", 30, 1, 0},
+        {"width huge", 18, 0x7FFFFFFF, 0},
+        {"height huge", 22, 0x7FFFFFFF, 0},
+        {"width zero", 18, 0, 0},
+        {"height negative", 22, static_cast<uint32_t>(-2), 0},
+        {"pixel offset past the end", 10, 0xFFFFFFF0u, 0},
+        {"shorter than its headers", 40, 0, -1},
+        {"ends inside the palette", 300, 0, -1},
+    };
+    for (const damage &d : cases) {
+        SCOPED_TRACE(d.what);
+        std::string s = goodfile();
+        if (d.width == -1) {
+            s.resize(d.at);
+        } else if (d.width == 2) {
+            s[d.at] = static_cast<char>(d.value & 0xFF);
+            s[d.at + 1] = static_cast<char>(d.value >> 8);
+        } else {
+            put32(s, d.at, d.value);
+        }
+        vkt::writefile("bad.bmp", s);
+        resetgfx();
+        openscreen();
+        fillbox(0, 0, 319, 199, 77);
+        auto before = palette();
+        loadbitmap("bad.bmp", SCREEN);
+        EXPECT_EQ(px(0, 0), 77);
+        EXPECT_EQ(palette(), before);
+        spriteimage img;
+        loadbitmap("bad.bmp", img);
+        EXPECT_EQ(img.bytes[0], 0);
+    }
+    loadbitmap("missing.bmp", SCREEN);
+    EXPECT_EQ(px(0, 0), 77);
+}
+
+TEST_F(bitmaps, a_file_that_ends_inside_the_pixels_keeps_the_palette_and_the_rows_read) {
+    std::vector<uint8_t> p = ramp(8, 4);
+    vkt::writebmp("t.bmp", 8, 4, p, 256);
+    std::string s = vkt::readfile("t.bmp");
+    s.resize(s.size() - 8 - 3);   // the top row and part of the next are lost
+    vkt::writefile("t.bmp", s);
+    fillbox(0, 0, 319, 199, 77);
+    loadbitmap("t.bmp", SCREEN);
+    EXPECT_EQ(px(0, 3), p[3 * 8]);    // bottom row (stored first) arrived
+    EXPECT_EQ(px(0, 2), p[2 * 8]);
+    EXPECT_EQ(px(0, 1), 77);          // the cut row is not drawn
+    EXPECT_EQ(px(0, 0), 77);
+    EXPECT_EQ(palette()[3 * 7 + 1], 255 - 7);
+}
+
+// ---------------------------------------------------------------- font
+
+class font : public enginetest {};
+
+TEST_F(font, glyph_lines_ink_columns_one_to_five_and_advance_six) {
+    std::string lines;
+    for (int code = 0; code < 256; ++code) {
+        std::string g(25, '0');
+        if (code == 'A') g = std::string(5, '1') + std::string(20, '0');   // top row only
+        if (code == 'B') g = std::string(30, '1');                          // 30 characters: first 25 count
+        if (code == 'C') g = std::string(10, '1');                          // 10 characters: two rows
+        if (code == 200) g = "1";
+        lines += g + (code % 2 ? "\r\n" : "\n");
+    }
+    vkt::writefile("FONT.DAT", lines);
+    loadfont();
+    struct textcase {
+        const char *text;
+        int inkedpixels;
+    };
+    const textcase cases[] = {{"", 0}, {" ", 0}, {"A", 5}, {"B", 25}, {"C", 10}, {"\xC8", 1}, {" A", 5}};
+    for (const textcase &c : cases) {
+        SCOPED_TRACE(c.text);
+        clearpage();
+        drawtext(0, 0, c.text, 9);
+        EXPECT_EQ(inked(), c.inkedpixels);
+    }
+    clearpage();
+    drawtext(0, 0, "A", 9);
+    EXPECT_EQ(px(0, 0), 0);
+    EXPECT_EQ(px(1, 0), 9);
+    EXPECT_EQ(px(5, 0), 9);
+    clearpage();
+    drawtext(0, 0, " A", 9);   // the space moves the next character six pixels on
+    EXPECT_EQ(px(6, 0), 0);
+    EXPECT_EQ(px(7, 0), 9);
+    EXPECT_EQ(px(11, 0), 9);
+    clearpage();
+    drawtext(316, 198, "B", 9);   // pixels off the screen are skipped
+    EXPECT_EQ(inked(), 6);
+}
+
+TEST_F(font, a_missing_font_draws_nothing) {
+    loadfont();
+    drawtext(10, 10, "HELLO", 9);
+    EXPECT_EQ(inked(), 0);
+}
