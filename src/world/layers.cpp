@@ -1,7 +1,12 @@
 // The tileset's three tile tables and the three pre-rendered map layers.
+#include "frame.h"
+#include "gfx.h"
 #include "world.h"
 
 namespace vk {
+
+constexpr int SHEETCOLS = 20;            // tiles across a tile sheet
+constexpr int SHEETROWS = 12;            // tiles down a tile sheet
 
 spritetable tilepics;
 spritetable hitpics;
@@ -10,7 +15,49 @@ layerimage lowerlayer;
 layerimage hitlayer;
 layerimage masklayer;
 
-void loadtileset(const std::string &) {}
-void updatemapimages() {}
+// Draws one tile sheet over the work page (not cleared) and cuts its 240 tiles into table.
+static void cuttilesheet(const std::string &file, spritetable &table) {
+    loadbitmap(basepath + "\\GRA\\" + file, SCREEN);
+    int n = 0;
+    for (int row = 0; row < SHEETROWS; ++row)
+        for (int col = 0; col < SHEETCOLS; ++col) {
+            int x = tilepos[col], y = tilepos[row];
+            cutimage(x, y, x + TILESIZE - 1, y + TILESIZE - 1, table[n++]);
+        }
+}
+
+// Loads the base, collision and overlay sheets of tileset `name` into the tile tables.
+void loadtileset(const std::string &name) {
+    currentroutine = "loadtileset";
+    clearpage();
+    cuttilesheet(name + ".bmp", tilepics);
+    cuttilesheet(name + "c.bmp", hitpics);
+    cuttilesheet(name + "m.bmp", maskpics);
+    clearpage();
+}
+
+// Copies the picture of tile n opaquely into layer at (x, y); a number without a slot draws
+// nothing, so the layer keeps what it held there.
+static void blittile(layerimage &target, spritetable &table, int32_t n, int x, int y) {
+    if (!inslot(n, SPRITESLOTS)) return;
+    blit(target, x, y, table[n]);
+}
+
+// Renders every cell of mapgrid from table into layer; `shift` rows higher for the overlay.
+static void renderlayer(layerimage &target, spritetable &table, int firstrow, int shift) {
+    clearpage();
+    for (int x = 0; x < MAPCELLS; ++x)
+        for (int y = firstrow; y < MAPCELLS; ++y)
+            blittile(target, table, mapgrid[x][y], TILESIZE * x, TILESIZE * (y - shift));
+}
+
+// Renders mapgrid into the ground, collision and overlay layers (overlays one cell higher).
+void updatemapimages() {
+    currentroutine = "updatemapimages";
+    renderlayer(lowerlayer, tilepics, 0, 0);
+    renderlayer(hitlayer, hitpics, 0, 0);
+    renderlayer(masklayer, maskpics, 1, 1);
+    clearpage();
+}
 
 }  // namespace vk
