@@ -1,5 +1,12 @@
-// The map editor: its loop, keys and screen.
+// The map editor: its state, the editing loop and the key table.
+#include <algorithm>
+#include <array>
+
 #include "editor.h"
+#include "editlocal.h"
+#include "gfx.h"
+#include "frame.h"
+#include "world.h"
 
 namespace vk {
 
@@ -11,8 +18,229 @@ int32_t edittick = 0;
 int32_t editdelay = 100;
 std::string editstatus;
 
-void mapedit() {}
-void updatescreentemp() {}
-void reseteditor() {}
+constexpr int32_t EDITMAX = TILESIZE * (MAPCELLS - 1);   // cursor limit, 750: column and row 50
+constexpr int32_t BRUSHMAX = 240;                        // highest brush tile
+constexpr char ESCKEY = 27;                              // the keystroke that leaves the editor
+
+// The map cell under the cursor, or nullptr when the cursor lies off the grid.
+static int32_t *cursorcell() {
+    currentroutine = "cursorcell";
+    int cx = editx / TILESIZE, cy = edity / TILESIZE;
+    if (!inslot(cx, MAPCELLS) || !inslot(cy, MAPCELLS)) return nullptr;
+    return &mapgrid[cx][cy];
+}
+
+// Gives the cursor's cell a tile.
+static void paintcell(int32_t tile) {
+    currentroutine = "paintcell";
+    if (int32_t *cell = cursorcell()) *cell = tile;
+}
+
+// A random sea tile: 29 or 30, or 49 or 50 when the second draw says so. Three draws are made
+// every time, so a run of picks always uses the generator the same way.
+static int32_t seapick() {
+    currentroutine = "seapick";
+    double r1 = randomfraction(), r2 = randomfraction(), r3 = randomfraction();
+    int32_t t = static_cast<int32_t>(2 * r1) + 29;
+    if (static_cast<int32_t>(2 * r2) == 0) t = static_cast<int32_t>(2 * r3) + 49;
+    return t;
+}
+
+// A random land tile, 20..22 or 40..42, the pick a new "land" map is filled with.
+static int32_t landpick() {
+    currentroutine = "landpick";
+    double r1 = randomfraction(), r2 = randomfraction();
+    int32_t col = static_cast<int32_t>(3 * r2);
+    return static_cast<int32_t>(2 * r1) == 0 ? col + 20 : col + 40;
+}
+
+// "'": every cell of the grid, column 50 and row 50 too, gets its own sea tile.
+static void fillsea(int, int) {
+    currentroutine = "fillsea";
+    for (int x = 0; x < MAPCELLS; ++x)
+        for (int y = 0; y < MAPCELLS; ++y) mapgrid[x][y] = seapick();
+}
+
+// "n": the map is cleared as for a new map.
+static void clearmap(int, int) {
+    currentroutine = "clearmap";
+    cleanmap();
+}
+
+// "." and ",": collision pictures over the tiles on or off.
+static void setshowhit(int on, int) {
+    currentroutine = "setshowhit";
+    showhit = on;
+}
+
+// "[": writes the map file and leaves the outcome on the panel's status line.
+static void savefromeditor(int, int) {
+    currentroutine = "savefromeditor";
+    editstatus = savemap(mapname) ? "SAVED" : "SAVE FAILED";
+    drawstatusline();
+}
+
+// "]": reads the map back from its file. A file that cannot be read leaves the map as it is.
+static void loadfromeditor(int, int) {
+    currentroutine = "loadfromeditor";
+    loadmap(mapname);
+}
+
+// Steps the brush tile along a row of the tileset or a row up or down.
+static void movebrush(int step, int) {
+    currentroutine = "movebrush";
+    edittile += step;
+}
+
+// Keeps the brush on a tile number 0..240.
+static void clampbrush(int, int) {
+    currentroutine = "clampbrush";
+    edittile = std::clamp(edittile, 0, BRUSHMAX);
+}
+
+// Moves the cursor by a tile.
+static void movecursor(int dx, int dy) {
+    currentroutine = "movecursor";
+    editx += dx;
+    edity += dy;
+}
+
+// Keeps the cursor on columns and rows 0..50.
+static void clampcursor(int, int) {
+    currentroutine = "clampcursor";
+    editx = std::clamp(editx, 0, EDITMAX);
+    edity = std::clamp(edity, 0, EDITMAX);
+}
+
+// "z": the cursor jumps to the top-left tile of the view.
+static void cursortoview(int, int) {
+    currentroutine = "cursortoview";
+    editx = camx;
+    edity = camy;
+}
+
+// ";": the cursor's cell gets a random land tile.
+static void paintland(int, int) {
+    currentroutine = "paintland";
+    paintcell(landpick());
+}
+
+// "#": the cursor's cell gets a random sea tile.
+static void paintsea(int, int) {
+    currentroutine = "paintsea";
+    paintcell(seapick());
+}
+
+// Space: the cursor's cell gets the brush tile.
+static void paintbrush(int, int) {
+    currentroutine = "paintbrush";
+    paintcell(edittile);
+}
+
+// Moves the view by a tile; the redraw keeps it inside the camera's range.
+static void moveview(int dx, int dy) {
+    currentroutine = "moveview";
+    viewx += dx;
+    viewy += dy;
+}
+
+// One entry of the key table: the key (0 for a step taken after every key), its action with the
+// action's two arguments, and whether the screen must be redrawn afterwards.
+struct editkey {
+    char key;
+    void (*action)(int, int);
+    int a, b;
+    bool redraw;
+};
+
+// The key table in the order the keys are compared.
+constexpr int T = TILESIZE;
+constexpr std::array<editkey, 24> EDITKEYS = {{
+    {'\'', fillsea, 0, 0, true},        {'n', clearmap, 0, 0, true},
+    {'.', setshowhit, 1, 0, true},       {',', setshowhit, 0, 0, true},
+    {'[', savefromeditor, 0, 0, false},  {']', loadfromeditor, 0, 0, true},
+    {'f', movebrush, -1, 0, true},       {'h', movebrush, 1, 0, true},
+    {'t', movebrush, -20, 0, true},      {'g', movebrush, 20, 0, true},
+    {0, clampbrush, 0, 0, false},        {'w', movecursor, 0, -T, true},
+    {'s', movecursor, 0, T, true},       {'a', movecursor, -T, 0, true},
+    {'d', movecursor, T, 0, true},       {0, clampcursor, 0, 0, false},
+    {'z', cursortoview, 0, 0, true},     {';', paintland, 0, 0, true},
+    {'#', paintsea, 0, 0, true},         {' ', paintbrush, 0, 0, true},
+    {'6', moveview, T, 0, true},         {'2', moveview, 0, T, true},
+    {'4', moveview, -T, 0, true},        {'8', moveview, 0, -T, true},
+}};
+
+// A key read ends the status line of the previous one: it is erased from the panel at once.
+static void clearstatus() {
+    currentroutine = "clearstatus";
+    if (editstatus.empty()) return;
+    editstatus.clear();
+    drawstatusline();
+}
+
+// Carries out every action of the table that matches the key; true when a redraw is due.
+static bool editorkey(const std::string &key) {
+    currentroutine = "editorkey";
+    if (key.empty()) return false;
+    clearstatus();
+    bool redraw = false;
+    for (const editkey &k : EDITKEYS) {
+        bool always = k.key == 0;
+        if (!always && key != std::string(1, k.key)) continue;
+        k.action(k.a, k.b);
+        redraw = redraw || k.redraw;
+    }
+    return redraw;
+}
+
+// Opens the map to edit; a map without a readable file starts as a cleared map on the
+// current tileset, so that new maps can be made.
+static void openeditmap() {
+    currentroutine = "openeditmap";
+    if (loadmap(mapname)) return;
+    cleanmap();
+    updatemapimages();
+}
+
+// Counts a pass of the editor loop, wrapping after editdelay.
+static void countpass() {
+    currentroutine = "countpass";
+    if (++edittick > editdelay) edittick = 0;
+}
+
+// The editor: reads keys, edits the map and redraws, until Esc is typed.
+void mapedit() {
+    currentroutine = "mapedit";
+    openeditmap();
+    pendingkey();   // the key that ended the title picture
+    std::string key = "   ";
+    bool redraw = true;
+    for (;;) {
+        // Paced by time, not by the pass counter: every pass takes the next keystroke, and a
+        // pass that finds the queue empty yields to the screen layer, so each keystroke is acted
+        // on exactly once, in order, and an idle editor sleeps. edittick still counts passes.
+        countpass();
+        key = pendingkey();
+        if (editorkey(key)) redraw = true;
+        camx = viewx;
+        camy = viewy;
+        if (redraw) updatescreentemp();
+        redraw = false;
+        if (key == std::string(1, ESCKEY)) return;
+        if (key.empty()) yieldpoll();
+    }
+}
+
+void reseteditor() {
+    editx = 0;
+    edity = 0;
+    viewx = 0;
+    viewy = 0;
+    edittile = 0;
+    showhit = 0;
+    edittick = 0;
+    editdelay = 100;
+    editstatus.clear();
+}
 
 }  // namespace vk
