@@ -1,5 +1,5 @@
 // The event-script interpreter: block search, execution, jumps, the end of a run.
-#include "script.h"
+#include "scriptlocal.h"
 
 namespace vk {
 
@@ -8,7 +8,88 @@ int32_t scriptdone = 0;
 std::string lastcommand;
 long long scriptruns = 0;
 
-void readscript() {}
-void resetscript() {}
+// The current map's script file.
+static std::string scriptpath() { return basepath + "\\SCRIPTS\\" + mapname + ".scr"; }
+
+// Reads the name after a "TAG" field; false when the file ended instead of giving one.
+static bool readblockname(scriptrun &run, std::string &name) {
+    name = readtext(run.file);
+    return !(name.empty() && atend(run.file));
+}
+
+// Scans from the read position for "TAG" and the name; stops at "ENDSCRIPT" only when asked.
+// The end of the file ends every scan without success.
+static bool findblock(scriptrun &run, const std::string &name, bool stopatendscript) {
+    currentroutine = "findblock";
+    std::string field, found;
+    while (!atend(run.file)) {
+        field = readtext(run.file);
+        if (stopatendscript && field == "ENDSCRIPT") return false;
+        if (field == "TAG") {
+            if (!readblockname(run, found)) return false;
+            if (found == name) return true;
+        }
+    }
+    return false;
+}
+
+// Reopens the script and continues after the first block of that name; ENDSCRIPT does not stop it.
+bool gotoblock(scriptrun &run, const std::string &name) {
+    currentroutine = "gotoblock";
+    closeread(run.file);
+    run.file = openread(run.path);
+    return findblock(run, name, false);
+}
+
+// Executes commands from the read position until a command ends the run or the file ends.
+static void executeblock(scriptrun &run) {
+    currentroutine = "executeblock";
+    while (!atend(run.file)) {
+        std::string word = readtext(run.file);
+        if (!word.empty() && word[0] == ';') continue;   // a comment is this one field
+        if (docommand(run, word) == scriptstep::endrun) return;
+    }
+}
+
+// One run of the current map's script: the event's block, or the file from its start.
+static void runscript() {
+    currentroutine = "runscript";
+    scriptrun run;
+    run.path = scriptpath();
+    run.file = openread(run.path);   // a missing file reads as empty: nothing runs
+    bool found = true;
+    if (!eventname.empty()) {
+        found = findblock(run, eventname, true);
+        eventname.clear();
+    }
+    if (found) executeblock(run);
+    closeread(run.file);
+}
+
+// Runs the block named by eventname, then the new map's "AUTO" block after every map change.
+void readscript() {
+    currentroutine = "readscript";
+    ++scriptruns;
+    do runscript();
+    while (eventname == "AUTO");
+    eventname.clear();
+}
+
+// Every global of the script subsystem back to its start-up value.
+void resetscript() {
+    eventname.clear();
+    scriptdone = 0;
+    lastcommand.clear();
+    scriptruns = 0;
+    flags.fill(0);
+    condition = 0;
+    blockstep = 0;
+    textline1.clear();
+    textline2.clear();
+    textline3.clear();
+    cursor = 0;
+    selected = 0;
+    keylatch = 0;
+}
 
 }  // namespace vk

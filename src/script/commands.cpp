@@ -1,0 +1,250 @@
+// The script commands: the keyword table and the commands that are not tests.
+#include <array>
+#include <climits>
+
+#include "battle.h"
+#include "chars.h"
+#include "scriptlocal.h"
+
+namespace vk {
+
+// Operands outside their tables (character 0..10, flag 0..500, tile 0..49, direction 0..3,
+// character file number 0..500): the command does nothing at all, except "CHANGEMAP" (below).
+
+// "CHOICE" option 0, 1, 2: offers the options; the row chosen is left in cursor.
+static scriptstep commandchoice(scriptrun &run) {
+    currentroutine = "commandchoice";
+    std::string a = readtext(run.file);
+    std::string b = readtext(run.file);
+    std::string c = readtext(run.file);
+    choice(a, b, c);
+    return scriptstep::next;
+}
+
+// "LOOKAT" a, b: character a turns to face character b.
+static scriptstep commandlookat(scriptrun &run) {
+    currentroutine = "commandlookat";
+    int a = readnumber(run.file);
+    int b = readnumber(run.file);
+    if (validchar(a) && validchar(b)) lookat(a, b);
+    return scriptstep::next;
+}
+
+// "MOVECHAR" character, tiles, direction: an animated walk.
+static scriptstep commandmovechar(scriptrun &run) {
+    currentroutine = "commandmovechar";
+    int c = readnumber(run.file);
+    int tiles = readnumber(run.file);
+    int d = readnumber(run.file);
+    if (validchar(c) && validdir(d)) movechar(c, tiles, d);
+    return scriptstep::next;
+}
+
+// "DELCHAR" character: empties the slot.
+static scriptstep commanddelchar(scriptrun &run) {
+    currentroutine = "commanddelchar";
+    int c = readnumber(run.file);
+    if (validchar(c)) delchar(c);
+    return scriptstep::next;
+}
+
+// "START": the start-up script has run.
+static scriptstep commandstart(scriptrun &) {
+    currentroutine = "commandstart";
+    scriptdone = 1;
+    return scriptstep::next;
+}
+
+// "SETFLAG" flag, value.
+static scriptstep commandsetflag(scriptrun &run) {
+    currentroutine = "commandsetflag";
+    int f = readnumber(run.file);
+    int value = readnumber(run.file);
+    if (validflag(f)) flags[f] = value;
+    return scriptstep::next;
+}
+
+// "ADDTOFLAG" flag, value. A sum beyond the 32-bit range stops at its end instead of wrapping.
+static scriptstep commandaddtoflag(scriptrun &run) {
+    currentroutine = "commandaddtoflag";
+    int f = readnumber(run.file);
+    int value = readnumber(run.file);
+    if (!validflag(f)) return scriptstep::next;
+    long long sum = static_cast<long long>(flags[f]) + value;
+    if (sum > INT32_MAX) sum = INT32_MAX;
+    if (sum < INT32_MIN) sum = INT32_MIN;
+    flags[f] = static_cast<int32_t>(sum);
+    return scriptstep::next;
+}
+
+// Puts a tile coordinate onto the map: the nearest column or row 0..49.
+static int ontomap(int t) { return t < 0 ? 0 : (t >= MAPTILES ? MAPTILES - 1 : t); }
+
+// "CHANGEMAP" name, x, y, direction: loads the other map, empties slots 1..10 and ends the run so
+// that the new map's "AUTO" block runs. So that a door always leads somewhere, a tile outside the
+// map is moved to the nearest edge tile and a direction outside 0..3 keeps the hero's facing.
+static scriptstep commandchangemap(scriptrun &run) {
+    currentroutine = "commandchangemap";
+    mapname = readtext(run.file);
+    int x = ontomap(readnumber(run.file));
+    int y = ontomap(readnumber(run.file));
+    int d = readnumber(run.file);
+    if (!validdir(d)) d = validdir(chars[hero].dir) ? chars[hero].dir : 1;
+    changemap(mapname, x, y, d);
+    for (int i = 1; i < CHARSLOTS; ++i) delchar(i);
+    eventname = "AUTO";
+    return scriptstep::endrun;
+}
+
+// "SAY" line 1, 2, 3: a message in upper case; waits for Space.
+static scriptstep commandsay(scriptrun &run) {
+    currentroutine = "commandsay";
+    std::string a = readtext(run.file);
+    std::string b = readtext(run.file);
+    std::string c = readtext(run.file);
+    settext(uppercase(a), uppercase(b), uppercase(c));
+    return scriptstep::next;
+}
+
+// "UPDATESCREEN": draws the frame and shows it.
+static scriptstep commandupdatescreen(scriptrun &) {
+    currentroutine = "commandupdatescreen";
+    updatescreen();
+    pageflip();
+    return scriptstep::next;
+}
+
+// "LOADCHAR" slot, x, y, direction, character number: a character from the character file.
+static scriptstep commandloadchar(scriptrun &run) {
+    currentroutine = "commandloadchar";
+    int slot = readnumber(run.file);
+    int x = readnumber(run.file);
+    int y = readnumber(run.file);
+    int d = readnumber(run.file);
+    int id = readnumber(run.file);
+    if (validchar(slot) && validtile(x) && validtile(y) && validdir(d) && inslot(id, CHARNUMBERS))
+        loadchar(slot, x, y, d, id);
+    return scriptstep::next;
+}
+
+// "CHARDIR" character, direction: turns the character.
+static scriptstep commandchardir(scriptrun &run) {
+    currentroutine = "commandchardir";
+    int c = readnumber(run.file);
+    int d = readnumber(run.file);
+    if (validchar(c) && validdir(d)) chardir(c, d);
+    return scriptstep::next;
+}
+
+// "ROAMCHAR" character: the character starts roaming, walking up first.
+static scriptstep commandroamchar(scriptrun &run) {
+    currentroutine = "commandroamchar";
+    int c = readnumber(run.file);
+    if (validchar(c)) chars[c].roaming = 0;
+    return scriptstep::next;
+}
+
+// "FIGHT" fighter 1, fighter 2: a battle; returns when it is over.
+static scriptstep commandfight(scriptrun &run) {
+    currentroutine = "commandfight";
+    int a = readnumber(run.file);
+    int b = readnumber(run.file);
+    if (validchar(a) && validchar(b)) fight(a, b);
+    return scriptstep::next;
+}
+
+// Draws the frame, waits one tick and shows it; the camera stays where it is.
+static void showstep() {
+    currentroutine = "showstep";
+    updatescreen();
+    delayit();
+    pageflip();
+}
+
+// "FRAME" character, direction, frame: sets facing and sprite frame and shows them. The frame
+// number is kept as given; drawing picks whatever cell it names.
+static scriptstep commandframe(scriptrun &run) {
+    currentroutine = "commandframe";
+    int c = readnumber(run.file);
+    int d = readnumber(run.file);
+    int frame = readnumber(run.file);
+    if (!validchar(c) || !validdir(d)) return scriptstep::next;
+    chars[c].dir = d;
+    chars[c].frame = frame;
+    showstep();
+    return scriptstep::next;
+}
+
+// "PAUSE" ticks: ticks + 1 pacing ticks pass.
+static scriptstep commandpause(scriptrun &run) {
+    currentroutine = "commandpause";
+    pause(readnumber(run.file));
+    return scriptstep::next;
+}
+
+// "JUMPCHAR" character, x, y, direction: puts the character on the tile at once.
+static scriptstep commandjumpchar(scriptrun &run) {
+    currentroutine = "commandjumpchar";
+    int c = readnumber(run.file);
+    int x = readnumber(run.file);
+    int y = readnumber(run.file);
+    int d = readnumber(run.file);
+    if (!validchar(c) || !validtile(x) || !validtile(y) || !validdir(d)) return scriptstep::next;
+    chars[c].dir = d;
+    chars[c].x = tilepos[x + 1];
+    chars[c].y = tilepos[y + 1];
+    showstep();
+    return scriptstep::next;
+}
+
+// "ENDTAG": the end of the block ends the run.
+static scriptstep commandendtag(scriptrun &) {
+    currentroutine = "commandendtag";
+    return scriptstep::endrun;
+}
+
+struct scriptcommand {
+    const char *keyword;
+    scriptstep (*run)(scriptrun &);
+};
+
+// Every keyword with its command, in the order a command word is compared with them.
+static const std::array<scriptcommand, 23> commandtable = {{
+    {"CHECK", commandcheck},
+    {"OUTCOME", commandoutcome},
+    {"CHECKACTION", commandcheckaction},
+    {"IFTALK", commandiftalk},
+    {"CHOICE", commandchoice},
+    {"CHOSE", commandchose},
+    {"LOOKAT", commandlookat},
+    {"MOVECHAR", commandmovechar},
+    {"DELCHAR", commanddelchar},
+    {"START", commandstart},
+    {"SETFLAG", commandsetflag},
+    {"ADDTOFLAG", commandaddtoflag},
+    {"CHANGEMAP", commandchangemap},
+    {"SAY", commandsay},
+    {"UPDATESCREEN", commandupdatescreen},
+    {"LOADCHAR", commandloadchar},
+    {"CHARDIR", commandchardir},
+    {"ROAMCHAR", commandroamchar},
+    {"FIGHT", commandfight},
+    {"FRAME", commandframe},
+    {"PAUSE", commandpause},
+    {"JUMPCHAR", commandjumpchar},
+    {"ENDTAG", commandendtag},
+}};
+
+// Carries out the command named by word, reading its operands; a word that is no keyword is
+// passed over.
+scriptstep docommand(scriptrun &run, const std::string &word) {
+    currentroutine = "docommand";
+    for (const scriptcommand &c : commandtable) {
+        if (word != c.keyword) continue;
+        lastcommand = word;
+        return c.run(run);
+    }
+    return scriptstep::next;
+}
+
+}  // namespace vk

@@ -1,0 +1,37 @@
+// What the script files share among themselves: the open run, command dispatch, jumps, operand checks.
+#pragma once
+#include <string>
+
+#include "frame.h"
+#include "script.h"
+#include "world.h"
+
+namespace vk {
+
+// One script run in progress: the open file and its path (a jump reopens the same file).
+struct scriptrun {
+    reader file;                 // the script file, read as a stream of fields
+    std::string path;            // basepath-style path of the file
+};
+
+// What a command leaves the execution loop to do next.
+enum class scriptstep { next, endrun };
+
+// ---------------------------------------------------------------- interpreter (interpreter.cpp)
+bool gotoblock(scriptrun &run, const std::string &name);   // false when the file has no such block
+
+// ---------------------------------------------------------------- commands (commands.cpp)
+scriptstep docommand(scriptrun &run, const std::string &word);   // runs the command if word is one
+
+// ---------------------------------------------------------------- conditional commands (conditions.cpp)
+scriptstep commandcheck(scriptrun &run);
+scriptstep commandoutcome(scriptrun &run);
+scriptstep commandcheckaction(scriptrun &run);
+scriptstep commandiftalk(scriptrun &run);
+scriptstep commandchose(scriptrun &run);
+
+// ---------------------------------------------------------------- operand checks
+constexpr bool validtile(int t) { return t >= 0 && t < MAPTILES; }   // a map column or row
+constexpr bool validdir(int d) { return d >= 0 && d <= 3; }          // up, down, left, right
+
+}  // namespace vk
