@@ -5,6 +5,8 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <png.h>
+
 #include <cstdlib>
 #include <fstream>
 #include <sstream>
@@ -110,6 +112,42 @@ nlohmann::json readjson(const std::string &path) {
     std::ifstream in(path);
     if (!in) return nlohmann::json();
     return nlohmann::json::parse(in, nullptr, false);
+}
+
+bool readpng(const std::string &path, pngimage &out) {
+    FILE *f = std::fopen(path.c_str(), "rb");
+    if (!f) return false;
+    png_structp png = png_create_read_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
+    png_infop info = png_create_info_struct(png);
+    if (setjmp(png_jmpbuf(png))) {
+        png_destroy_read_struct(&png, &info, nullptr);
+        std::fclose(f);
+        return false;
+    }
+    png_init_io(png, f);
+    png_read_info(png, info);
+    out.width = static_cast<int>(png_get_image_width(png, info));
+    out.height = static_cast<int>(png_get_image_height(png, info));
+    bool indexed = png_get_color_type(png, info) == PNG_COLOR_TYPE_PALETTE && png_get_bit_depth(png, info) == 8;
+    if (!indexed) {
+        png_destroy_read_struct(&png, &info, nullptr);
+        std::fclose(f);
+        return false;
+    }
+    png_colorp colours = nullptr;
+    int count = 0;
+    png_get_PLTE(png, info, &colours, &count);
+    out.palette.assign(768, 0);
+    for (int i = 0; i < count && i < 256; ++i) {
+        out.palette[i * 3] = colours[i].red;
+        out.palette[i * 3 + 1] = colours[i].green;
+        out.palette[i * 3 + 2] = colours[i].blue;
+    }
+    out.pixels.assign(static_cast<size_t>(out.width) * out.height, 0);
+    for (int y = 0; y < out.height; ++y) png_read_row(png, out.pixels.data() + static_cast<size_t>(y) * out.width, nullptr);
+    png_destroy_read_struct(&png, &info, nullptr);
+    std::fclose(f);
+    return true;
 }
 
 }  // namespace vkt

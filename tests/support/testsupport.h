@@ -41,4 +41,13 @@ runresult runvokulo(const std::string &args, const std::string &workdir, const s
 
 nlohmann::json readjson(const std::string &path);
 
+// An indexed PNG as written by the autoplay "shot": palette indices and the 256-entry palette.
+struct pngimage {
+    int width = 0, height = 0;
+    std::vector<uint8_t> pixels;     // row by row
+    std::vector<uint8_t> palette;    // red, green, blue per entry
+    int at(int x, int y) const { return pixels[static_cast<size_t>(y) * width + x]; }
+};
+bool readpng(const std::string &path, pngimage &out);
+
 }  // namespace vkt

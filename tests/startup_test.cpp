@@ -1,0 +1,199 @@
+// The program from the outside: command line, console banner, title, frame loop, autoplay, report.
+#include <unistd.h>
+
+#include "frame.h"
+#include "gfx.h"
+#include "testsupport.h"
+
+using namespace vk;
+using vkt::enginetest;
+
+namespace {
+
+// The banner line as an 80-column console shows it.
+const std::string banner = std::string(31, ' ') + "Vokulo v1.1 Startup" + std::string(30, ' ') + "\n";
+
+// A title picture that uses many colours, so a shot can be compared pixel for pixel.
+std::vector<uint8_t> titlepixels() {
+    std::vector<uint8_t> p(320 * 200);
+    for (int y = 0; y < 200; ++y)
+        for (int x = 0; x < 320; ++x) p[y * 320 + x] = static_cast<uint8_t>((x / 4 + y * 3) % 256);
+    return p;
+}
+
+}  // namespace
+
+class program : public enginetest {
+protected:
+    // A data root with just a title picture (everything else missing loads as nothing).
+    void writeroot() { vkt::writebmp(dir + "/root/KARVELT/GRA/Vokulo.bmp", 320, 200, titlepixels()); }
+    vkt::runresult play(const std::string &autoplay, const std::string &extra = "") {
+        vkt::writefile(dir + "/input.play", autoplay);
+        return vkt::runvokulo("--headless --root root --input input.play " + extra, dir);
+    }
+};
+
+TEST_F(program, the_banner_waits_for_any_key_then_the_title_shows_until_the_next) {
+    writeroot();
+    vkt::runresult r = play(
+        "# console key, title, then one second of the frame loop\n"
+        "0 press a\n"
+        "30 release a\n"
+        "100 shot title.png\n"
+        "100 dump title.json\n"
+        "200 press space\n"
+        "220 release space\n"
+        "1200 dump loop.json\n");
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.out.substr(0, banner.size() + 21), banner + "Ready... Press Space\n");
+
+    vkt::pngimage shot;
+    ASSERT_TRUE(vkt::readpng(dir + "/title.png", shot));
+    ASSERT_EQ(shot.width, 320);
+    ASSERT_EQ(shot.height, 200);
+    EXPECT_EQ(shot.pixels, titlepixels());
+    EXPECT_EQ(shot.palette[3 * 10 + 1], 255 - 10);   // the title's own palette
+
+    nlohmann::json t = vkt::readjson(dir + "/title.json");
+    EXPECT_EQ(t["currentroutine"], "init");
+    EXPECT_EQ(t["frames"], 0);
+
+    nlohmann::json d = vkt::readjson(dir + "/loop.json");
+    EXPECT_GE(d["frames"].get<int>(), 46);
+    EXPECT_LE(d["frames"].get<int>(), 50);
+    const nlohmann::json &h = d["chars"][0];
+    EXPECT_EQ(h["name"], "Vadudi");
+    EXPECT_EQ(h["hp"], 60);
+    EXPECT_EQ(h["maxhp"], 60);
+    EXPECT_EQ(h["weapon"], 3);
+    EXPECT_EQ(h["shield"], 1);
+    EXPECT_EQ(h["actions"], 6);
+    EXPECT_EQ(h["parry"], 3);
+    EXPECT_EQ(h["sprite"], 0);
+    EXPECT_EQ(h["exp"], 0);
+    EXPECT_EQ(h["roaming"], -1);
+    EXPECT_EQ(d["chars"][5]["sprite"], -1);
+    EXPECT_EQ(d["mapname"], "map1");
+    EXPECT_EQ(d["tileset"], "land");
+}
+
+TEST_F(program, without_a_title_picture_the_page_stays_black_while_it_waits) {
+    vkt::writefile(dir + "/root/KARVELT/GRA/readme.txt", "no pictures here");
+    vkt::runresult r = play("0 press space\n100 shot title.png\n");
+    EXPECT_EQ(r.status, 0) << r.err;
+    vkt::pngimage shot;
+    ASSERT_TRUE(vkt::readpng(dir + "/title.png", shot));
+    EXPECT_EQ(shot.pixels, std::vector<uint8_t>(320 * 200, 0));
+}
+
+TEST_F(program, the_same_input_and_seed_give_the_same_run) {
+    writeroot();
+    const std::string input = "0 press space\n10 release space\n50 press space\n60 release space\n700 dump a.json\n";
+    ASSERT_EQ(play(input, "--seed 7").status, 0);
+    std::string first = vkt::readfile(dir + "/a.json");
+    ASSERT_EQ(play(input, "--seed 7").status, 0);
+    EXPECT_EQ(vkt::readfile(dir + "/a.json"), first);
+    EXPECT_NE(first, "");
+}
+
+TEST_F(program, bad_autoplay_lines_are_refused_before_the_game_starts) {
+    struct badline {
+        const char *text;
+        const char *why;
+    };
+    const badline cases[] = {
+        {"x press space", "time"},        {"10 jump", "unknown command"},  {"10 press tab", "unknown key"},
+        {"10 dump", "needs a file"},      {"10 quit now", "no argument"},  {"10", "command"},
+        {"20 quit\n10 quit", "backwards"},
+    };
+    for (const badline &c : cases) {
+        SCOPED_TRACE(c.text);
+        vkt::runresult r = play(std::string("# comment\n\n") + c.text + "\n");
+        EXPECT_EQ(r.status, 2);
+        EXPECT_NE(r.err.find("input.play:"), std::string::npos) << r.err;
+        EXPECT_NE(r.err.find(c.why), std::string::npos) << r.err;
+        EXPECT_EQ(r.out, "");   // nothing of the game ran
+    }
+}
+
+TEST_F(program, the_command_line_rejects_unknown_options_and_bad_values) {
+    struct optcase {
+        const char *args;
+        int status;
+        const char *says;
+    };
+    const optcase cases[] = {
+        {"--bogus", 2, "unknown option"},
+        {"--scale 0", 2, "scale"},
+        {"--scale x", 2, "scale"},
+        {"--seed", 2, "needs"},
+        {"--seed 1.5", 2, "seed"},
+        {"--root /nonexistent/dir --headless", 2, "root"},
+        {"--input x.play", 2, "headless"},
+        {"--headless --input missing.play", 2, "missing.play"},
+    };
+    for (const optcase &c : cases) {
+        SCOPED_TRACE(c.args);
+        vkt::runresult r = vkt::runvokulo(c.args, dir);
+        EXPECT_EQ(r.status, c.status);
+        EXPECT_NE(r.err.find(c.says), std::string::npos) << r.err;
+    }
+    vkt::runresult help = vkt::runvokulo("--help", dir);
+    EXPECT_EQ(help.status, 0);
+    EXPECT_NE(help.out.find("usage: vokulo"), std::string::npos);
+    vkt::runresult version = vkt::runvokulo("--version", dir);
+    EXPECT_EQ(version.status, 0);
+    EXPECT_NE(version.out.find("1.1"), std::string::npos);
+}
+
+TEST_F(program, a_headless_run_without_input_ends_at_once) {
+    vkt::runresult r = vkt::runvokulo("--headless", dir);
+    EXPECT_EQ(r.status, 0);
+    EXPECT_EQ(r.out, banner + "Ready... Press Space\n");
+}
+
+// ---------------------------------------------------------------- in-process
+
+class report : public enginetest {};
+
+TEST_F(report, the_normal_end_reports_success_with_status_zero) {
+    currentroutine.clear();
+    testing::internal::CaptureStdout();
+    int status = -1;
+    try {
+        terminationreport();
+    } catch (const vkt::programended &e) {
+        status = e.status;
+    }
+    std::string out = testing::internal::GetCapturedStdout();
+    EXPECT_EQ(status, 0);
+    EXPECT_EQ(out, "Vokulo v1.0 Terminated\nExecution Successful\n");
+}
+
+TEST_F(report, a_fatal_failure_names_the_routine_entered_last_and_ends_with_status_one) {
+    currentroutine = "updatescreen";
+    testing::internal::CaptureStdout();
+    int status = -1;
+    try {
+        terminationreport();
+    } catch (const vkt::programended &e) {
+        status = e.status;
+    }
+    std::string out = testing::internal::GetCapturedStdout();
+    EXPECT_EQ(status, 1);
+    EXPECT_EQ(out, "Vokulo v1.0 Terminated\n*** Error occured in updatescreen ***\n");
+    // The report is drawn on the screen too, in the 8x8 text font.
+    int inked = 0;
+    for (int x = 0; x < SCREENW; ++x)
+        for (int y = 0; y < 16; ++y) inked += pagepixel(workpagenumber(), x, y) != 0;
+    EXPECT_GT(inked, 0);
+}
+
+TEST(stall, a_loop_that_polls_without_waiting_ends_a_headless_run) {
+    EXPECT_EXIT(
+        {
+            currentroutine = "spinner";
+            for (;;) keydown(KEY_SPACE);
+        },
+        testing::ExitedWithCode(1), "stalled in spinner");
+}
