@@ -56,6 +56,19 @@ void keyevent(int scancode, bool down);   // held state; does not queue a keystr
 // Writes the visible page through the palette as an indexed PNG; false on failure.
 bool writescreenshot(const char *path);
 
+// ---------------------------------------------------------------- presentation (palette expansion)
+// Where the channels of a 32-bit display pixel sit, and the colour table built from the last palette.
+struct expandformat {
+    uint32_t rmask = 0x00FF0000, gmask = 0x0000FF00, bmask = 0x000000FF, amask = 0xFF000000;
+    std::array<uint8_t, PALETTESIZE * 3> palette{};   // palette the table was built from
+    std::array<uint32_t, PALETTESIZE> table{};        // display pixel of each colour index
+    bool built = false;                               // table is valid; clear after changing a mask
+};
+
+// Expands a 320x200 page of colour indices to 32-bit pixels, `outpitch` pixels per output row;
+// the colour table is rebuilt only when the palette differs from the one it was built from.
+void expandpage(const uint8_t *page, const uint8_t *palette768, uint32_t *out, int outpitch, expandformat &format);
+
 // The 8x8 font of the screen's own text output: 8 rows of 8 bits per character, bit 7 leftmost.
 extern const uint8_t font8x8[256][8];
 

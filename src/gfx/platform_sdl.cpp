@@ -1,18 +1,450 @@
 // SDL2 backend: window, events and presentation on the main thread, the game on a second one.
+#include <SDL.h>
+
+#include <atomic>
+#include <chrono>
+#include <condition_variable>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
+#include <mutex>
+#include <thread>
 
+#include "frame.h"
 #include "platform.h"
 
 namespace vk {
 
-static int sdlrun(int (*game)()) { return game(); }
-static bool sdlopen() { return false; }
-static void sdlchanged() {}
-static void sdlyield(int) {}
-static double sdlclock() { return 0; }
+constexpr int WAKEINTERVAL = 10;   // ms the main thread sleeps at most between looks at the pages
+
+// The backend's machine: the window, the hand-over between the two threads, the last frame shown.
+struct sdlstate {
+    std::thread::id mainthread;                  // the thread that owns SDL
+    int (*game)() = nullptr;                     // the game, run on the second thread
+
+    std::mutex handshake;                        // guards the requests below
+    std::condition_variable answer;              // signals a request or an answer
+    bool openasked = false;                      // the game wants the screen
+    bool openanswered = false;                   // the main thread has tried to open it
+    bool openok = false;                         // ... and got a window
+    bool endasked = false;                       // the game has ended
+    int endstatus = 0;                           // ... with this exit status
+
+    std::mutex pushlock;                         // keeps SDL alive while the game thread pushes an event
+    bool live = false;                           // SDL is up: events may be pushed (under pushlock)
+    std::atomic<bool> wakepending{false};        // a wake-up event is already queued
+    Uint32 wakeevent = 0;                        // the user event type that wakes the main thread
+
+    bool videoinit = false;                      // SDL_Init has succeeded
+    SDL_Window *window = nullptr;
+    SDL_Renderer *renderer = nullptr;
+    SDL_Texture *texture = nullptr;
+    bool fullscreen = false;                     // the window covers the desktop
+    bool pointervisible = true;                  // mouse pointer shown over the window
+
+    long long shownversion = -1;                 // layer.version of the last copy taken
+    bool shown = false;                          // the texture holds a frame
+    std::array<uint8_t, PAGEBYTES> page{};       // the frame in the texture
+    std::array<uint8_t, PALETTESIZE * 3> palette{};   // its palette
+    expandformat format;                         // the texture's pixel layout and colour table
+};
+static sdlstate sdl;
+
+// ---------------------------------------------------------------- keyboard
+// One SDL key and its PC set-1 scancode; `special` keys queue 256 + scancode as their keystroke.
+struct keymapping {
+    SDL_Scancode key;
+    uint8_t pc;
+    bool special;
+};
+
+static const keymapping keymap[] = {
+    {SDL_SCANCODE_ESCAPE, 0x01, false}, {SDL_SCANCODE_1, 0x02, false}, {SDL_SCANCODE_2, 0x03, false},
+    {SDL_SCANCODE_3, 0x04, false}, {SDL_SCANCODE_4, 0x05, false}, {SDL_SCANCODE_5, 0x06, false},
+    {SDL_SCANCODE_6, 0x07, false}, {SDL_SCANCODE_7, 0x08, false}, {SDL_SCANCODE_8, 0x09, false},
+    {SDL_SCANCODE_9, 0x0A, false}, {SDL_SCANCODE_0, 0x0B, false}, {SDL_SCANCODE_MINUS, 0x0C, false},
+    {SDL_SCANCODE_EQUALS, 0x0D, false}, {SDL_SCANCODE_BACKSPACE, 0x0E, false}, {SDL_SCANCODE_TAB, 0x0F, false},
+    {SDL_SCANCODE_Q, 0x10, false}, {SDL_SCANCODE_W, 0x11, false}, {SDL_SCANCODE_E, 0x12, false},
+    {SDL_SCANCODE_R, 0x13, false}, {SDL_SCANCODE_T, 0x14, false}, {SDL_SCANCODE_Y, 0x15, false},
+    {SDL_SCANCODE_U, 0x16, false}, {SDL_SCANCODE_I, 0x17, false}, {SDL_SCANCODE_O, 0x18, false},
+    {SDL_SCANCODE_P, 0x19, false}, {SDL_SCANCODE_LEFTBRACKET, 0x1A, false},
+    {SDL_SCANCODE_RIGHTBRACKET, 0x1B, false}, {SDL_SCANCODE_RETURN, 0x1C, false},
+    {SDL_SCANCODE_KP_ENTER, 0x1C, false}, {SDL_SCANCODE_LCTRL, 0x1D, false}, {SDL_SCANCODE_RCTRL, 0x1D, false},
+    {SDL_SCANCODE_A, 0x1E, false}, {SDL_SCANCODE_S, 0x1F, false}, {SDL_SCANCODE_D, 0x20, false},
+    {SDL_SCANCODE_F, 0x21, false}, {SDL_SCANCODE_G, 0x22, false}, {SDL_SCANCODE_H, 0x23, false},
+    {SDL_SCANCODE_J, 0x24, false}, {SDL_SCANCODE_K, 0x25, false}, {SDL_SCANCODE_L, 0x26, false},
+    {SDL_SCANCODE_SEMICOLON, 0x27, false}, {SDL_SCANCODE_APOSTROPHE, 0x28, false},
+    {SDL_SCANCODE_GRAVE, 0x29, false}, {SDL_SCANCODE_LSHIFT, 0x2A, false},
+    {SDL_SCANCODE_BACKSLASH, 0x2B, false}, {SDL_SCANCODE_NONUSHASH, 0x2B, false},
+    {SDL_SCANCODE_Z, 0x2C, false}, {SDL_SCANCODE_X, 0x2D, false}, {SDL_SCANCODE_C, 0x2E, false},
+    {SDL_SCANCODE_V, 0x2F, false}, {SDL_SCANCODE_B, 0x30, false}, {SDL_SCANCODE_N, 0x31, false},
+    {SDL_SCANCODE_M, 0x32, false}, {SDL_SCANCODE_COMMA, 0x33, false}, {SDL_SCANCODE_PERIOD, 0x34, false},
+    {SDL_SCANCODE_SLASH, 0x35, false}, {SDL_SCANCODE_KP_DIVIDE, 0x35, false},
+    {SDL_SCANCODE_RSHIFT, 0x36, false}, {SDL_SCANCODE_KP_MULTIPLY, 0x37, false},
+    {SDL_SCANCODE_LALT, 0x38, false}, {SDL_SCANCODE_RALT, 0x38, false}, {SDL_SCANCODE_SPACE, 0x39, false},
+    {SDL_SCANCODE_CAPSLOCK, 0x3A, false}, {SDL_SCANCODE_F1, 0x3B, true}, {SDL_SCANCODE_F2, 0x3C, true},
+    {SDL_SCANCODE_F3, 0x3D, true}, {SDL_SCANCODE_F4, 0x3E, true}, {SDL_SCANCODE_F5, 0x3F, true},
+    {SDL_SCANCODE_F6, 0x40, true}, {SDL_SCANCODE_F7, 0x41, true}, {SDL_SCANCODE_F8, 0x42, true},
+    {SDL_SCANCODE_F9, 0x43, true}, {SDL_SCANCODE_F10, 0x44, true}, {SDL_SCANCODE_NUMLOCKCLEAR, 0x45, false},
+    {SDL_SCANCODE_SCROLLLOCK, 0x46, false}, {SDL_SCANCODE_HOME, 0x47, true}, {SDL_SCANCODE_UP, 0x48, true},
+    {SDL_SCANCODE_PAGEUP, 0x49, true}, {SDL_SCANCODE_KP_MINUS, 0x4A, false}, {SDL_SCANCODE_LEFT, 0x4B, true},
+    {SDL_SCANCODE_RIGHT, 0x4D, true}, {SDL_SCANCODE_KP_PLUS, 0x4E, false}, {SDL_SCANCODE_END, 0x4F, true},
+    {SDL_SCANCODE_DOWN, 0x50, true}, {SDL_SCANCODE_PAGEDOWN, 0x51, true}, {SDL_SCANCODE_INSERT, 0x52, true},
+    {SDL_SCANCODE_DELETE, 0x53, true}, {SDL_SCANCODE_NONUSBACKSLASH, 0x56, false},
+    {SDL_SCANCODE_F11, 0x57, false}, {SDL_SCANCODE_F12, 0x58, false},
+    // The keypad shares its scancodes with the cursor block; with Num Lock off it acts as that block.
+    {SDL_SCANCODE_KP_7, 0x47, true}, {SDL_SCANCODE_KP_8, 0x48, true}, {SDL_SCANCODE_KP_9, 0x49, true},
+    {SDL_SCANCODE_KP_4, 0x4B, true}, {SDL_SCANCODE_KP_5, 0x4C, false}, {SDL_SCANCODE_KP_6, 0x4D, true},
+    {SDL_SCANCODE_KP_1, 0x4F, true}, {SDL_SCANCODE_KP_2, 0x50, true}, {SDL_SCANCODE_KP_3, 0x51, true},
+    {SDL_SCANCODE_KP_0, 0x52, true}, {SDL_SCANCODE_KP_PERIOD, 0x53, true},
+};
+
+// The mapping of an SDL key, or nullptr for a key the PC keyboard has no scancode for.
+static const keymapping *findkey(SDL_Scancode key) {
+    for (const keymapping &m : keymap)
+        if (m.key == key) return &m;
+    return nullptr;
+}
+
+static bool keypaddigit(SDL_Scancode key) {
+    return (key >= SDL_SCANCODE_KP_1 && key <= SDL_SCANCODE_KP_0) || key == SDL_SCANCODE_KP_PERIOD;
+}
+
+// The keystroke a key press queues besides its text, or -1: control characters and special keys.
+static int keystrokeof(const SDL_Keysym &sym, const keymapping *m) {
+    switch (sym.scancode) {
+    case SDL_SCANCODE_RETURN:
+    case SDL_SCANCODE_KP_ENTER: return 13;
+    case SDL_SCANCODE_ESCAPE: return 27;
+    case SDL_SCANCODE_BACKSPACE: return 8;
+    case SDL_SCANCODE_TAB: return 9;
+    default: break;
+    }
+    if (!m || !m->special) return -1;
+    if (keypaddigit(sym.scancode) && (sym.mod & KMOD_NUM)) return -1;   // a digit: it comes as text
+    return 256 + m->pc;
+}
+
+// Releases every held key, so that none stays down while the window cannot see its release.
+static void releaseallkeys() {
+    for (int sc = 0; sc < NUMSCANCODES; ++sc) keyevent(sc, false);
+}
+
+// Queues the characters of typed text that have an 8-bit code; others have no keystroke.
+static void typedtext(const char *utf8) {
+    const unsigned char *p = reinterpret_cast<const unsigned char *>(utf8);
+    while (*p) {
+        if (*p < 0x80) {
+            queuekeystroke(*p++);
+        } else if ((*p & 0xE0) == 0xC0 && (p[1] & 0xC0) == 0x80) {
+            int code = ((p[0] & 0x1F) << 6) | (p[1] & 0x3F);
+            if (code < 256) queuekeystroke(code);
+            p += 2;
+        } else {
+            ++p;
+            while ((*p & 0xC0) == 0x80) ++p;   // a longer sequence: past 8 bits, skipped
+        }
+    }
+}
+
+// ---------------------------------------------------------------- presentation
+// Sets up the expansion for a texture of the given pixel format.
+static void useformat(Uint32 fmt) {
+    int bpp = 0;
+    Uint32 r = 0, g = 0, b = 0, a = 0;
+    SDL_PixelFormatEnumToMasks(fmt, &bpp, &r, &g, &b, &a);
+    sdl.format.rmask = r;
+    sdl.format.gmask = g;
+    sdl.format.bmask = b;
+    sdl.format.amask = a;
+    sdl.format.built = false;
+}
+
+// A 32-bit pixel format the expansion can write: the window's own when it is one, else ARGB8888.
+static Uint32 textureformat() {
+    Uint32 fmt = SDL_GetWindowPixelFormat(sdl.window);
+    bool usable = fmt != SDL_PIXELFORMAT_UNKNOWN && !SDL_ISPIXELFORMAT_FOURCC(fmt) &&
+                  !SDL_ISPIXELFORMAT_INDEXED(fmt) && SDL_BYTESPERPIXEL(fmt) == 4;
+    return usable ? fmt : static_cast<Uint32>(SDL_PIXELFORMAT_ARGB8888);
+}
+
+// Creates the streaming texture the pages are expanded into.
+static bool createtexture() {
+    if (sdl.texture) SDL_DestroyTexture(sdl.texture);
+    Uint32 fmt = textureformat();
+    sdl.texture = SDL_CreateTexture(sdl.renderer, fmt, SDL_TEXTUREACCESS_STREAMING, SCREENW, SCREENH);
+    if (!sdl.texture && fmt != SDL_PIXELFORMAT_ARGB8888) {
+        fmt = SDL_PIXELFORMAT_ARGB8888;
+        sdl.texture = SDL_CreateTexture(sdl.renderer, fmt, SDL_TEXTUREACCESS_STREAMING, SCREENW, SCREENH);
+    }
+    useformat(fmt);
+    sdl.shown = false;
+    return sdl.texture != nullptr;
+}
+
+// Copies the visible page and palette when the layer changed and they differ from the frame shown.
+static bool takeframe() {
+    std::lock_guard<std::recursive_mutex> g(layerlock);
+    if (layer.pointervisible != sdl.pointervisible) {
+        sdl.pointervisible = layer.pointervisible;
+        SDL_ShowCursor(sdl.pointervisible ? SDL_ENABLE : SDL_DISABLE);
+    }
+    if (layer.version == sdl.shownversion && sdl.shown) return false;
+    sdl.shownversion = layer.version;
+    const auto &visible = layer.pages[layer.visible];
+    if (sdl.shown && visible == sdl.page && layer.palette == sdl.palette) return false;
+    sdl.page = visible;
+    sdl.palette = layer.palette;
+    return true;
+}
+
+// Expands the copied frame into the texture.
+static void filltexture() {
+    void *pixels = nullptr;
+    int pitch = 0;
+    if (SDL_LockTexture(sdl.texture, nullptr, &pixels, &pitch) != 0) return;
+    expandpage(sdl.page.data(), sdl.palette.data(), static_cast<uint32_t *>(pixels), pitch / 4, sdl.format);
+    SDL_UnlockTexture(sdl.texture);
+    sdl.shown = true;
+}
+
+// Draws the texture scaled into the window, black around it, and shows it.
+static void showtexture() {
+    SDL_SetRenderDrawColor(sdl.renderer, 0, 0, 0, 255);
+    SDL_RenderClear(sdl.renderer);
+    if (sdl.shown) SDL_RenderCopy(sdl.renderer, sdl.texture, nullptr, nullptr);
+    SDL_RenderPresent(sdl.renderer);
+}
+
+// Presents the visible page if it changed; `redraw` shows the last frame again (window exposed).
+static void presentframe(bool redraw) {
+    if (!sdl.texture) return;
+    bool fresh = takeframe();
+    if (fresh) filltexture();
+    if (fresh || redraw) showtexture();
+}
+
+// ---------------------------------------------------------------- window
+// Creates the window: full screen on the desktop unless a window was asked for or none can be had.
+static bool createwindow() {
+    int w = SCREENW * options.scale, h = SCREENH * options.scale;
+    Uint32 flags = SDL_WINDOW_RESIZABLE;
+    if (!options.window)
+        sdl.window = SDL_CreateWindow("Vokulo", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, w, h,
+                                      flags | SDL_WINDOW_FULLSCREEN_DESKTOP);
+    sdl.fullscreen = sdl.window != nullptr;
+    if (!sdl.window)
+        sdl.window = SDL_CreateWindow("Vokulo", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, w, h, flags);
+    return sdl.window != nullptr;
+}
+
+// Creates the renderer: integer scaling of the 320x200 picture, nearest pixels, black borders.
+static bool createrenderer() {
+    SDL_SetHint(SDL_HINT_RENDER_SCALE_QUALITY, "nearest");
+    sdl.renderer = SDL_CreateRenderer(sdl.window, -1, SDL_RENDERER_PRESENTVSYNC);
+    if (!sdl.renderer) sdl.renderer = SDL_CreateRenderer(sdl.window, -1, 0);
+    if (!sdl.renderer) sdl.renderer = SDL_CreateRenderer(sdl.window, -1, SDL_RENDERER_SOFTWARE);
+    if (!sdl.renderer) return false;
+    SDL_RenderSetLogicalSize(sdl.renderer, SCREENW, SCREENH);
+    SDL_RenderSetIntegerScale(sdl.renderer, SDL_TRUE);
+    return true;
+}
+
+// Opens SDL, the window, the renderer and the texture; false when any of them cannot be had.
+static bool opendisplay() {
+    if (SDL_Init(SDL_INIT_VIDEO) != 0) return false;
+    sdl.videoinit = true;
+    sdl.wakeevent = SDL_RegisterEvents(1);
+    if (sdl.wakeevent == static_cast<Uint32>(-1)) return false;
+    if (!createwindow() || !createrenderer() || !createtexture()) return false;
+    SDL_StartTextInput();
+    showtexture();
+    std::lock_guard<std::mutex> g(sdl.pushlock);
+    sdl.live = true;
+    return true;
+}
+
+// Closes whatever of SDL is open.
+static void closedisplay() {
+    {
+        std::lock_guard<std::mutex> g(sdl.pushlock);
+        sdl.live = false;
+    }
+    if (sdl.texture) SDL_DestroyTexture(sdl.texture);
+    if (sdl.renderer) SDL_DestroyRenderer(sdl.renderer);
+    if (sdl.window) SDL_DestroyWindow(sdl.window);
+    sdl.texture = nullptr;
+    sdl.renderer = nullptr;
+    sdl.window = nullptr;
+    if (sdl.videoinit) SDL_Quit();
+    sdl.videoinit = false;
+}
+
+// Ends the process from the main thread: display closed, output flushed.
+[[noreturn]] static void finish(int status) {
+    closedisplay();
+    std::fflush(nullptr);
+    std::_Exit(status);
+}
+
+static void togglefullscreen() {
+    sdl.fullscreen = !sdl.fullscreen;
+    SDL_SetWindowFullscreen(sdl.window, sdl.fullscreen ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0);
+}
+
+// Wakes the main thread from the game thread; one wake-up event at a time is enough.
+static void wakemain() {
+    if (sdl.wakepending.exchange(true)) return;
+    std::lock_guard<std::mutex> g(sdl.pushlock);
+    if (!sdl.live) return;
+    SDL_Event e{};
+    e.type = sdl.wakeevent;
+    if (SDL_PushEvent(&e) != 1) sdl.wakepending = false;
+}
+
+// ---------------------------------------------------------------- events
+// A key going down or up: held state, Alt+Enter, keystrokes of keys without text.
+static void handlekey(const SDL_KeyboardEvent &k) {
+    bool down = k.type == SDL_KEYDOWN;
+    bool enter = k.keysym.scancode == SDL_SCANCODE_RETURN || k.keysym.scancode == SDL_SCANCODE_KP_ENTER;
+    if (enter && (k.keysym.mod & KMOD_ALT)) {
+        if (down && !k.repeat) togglefullscreen();
+        return;
+    }
+    const keymapping *m = findkey(k.keysym.scancode);
+    if (m) keyevent(m->pc, down);
+    if (!down) return;
+    int code = keystrokeof(k.keysym, m);
+    if (code >= 0) queuekeystroke(code);
+}
+
+// Window changes: redraw when shown again or resized, let go of keys when focus leaves.
+static void handlewindow(const SDL_WindowEvent &w, bool &redraw) {
+    switch (w.event) {
+    case SDL_WINDOWEVENT_EXPOSED:
+    case SDL_WINDOWEVENT_SIZE_CHANGED:
+    case SDL_WINDOWEVENT_RESTORED: redraw = true; break;
+    case SDL_WINDOWEVENT_FOCUS_LOST: releaseallkeys(); break;
+    case SDL_WINDOWEVENT_CLOSE: finish(0);
+    default: break;
+    }
+}
+
+static void handleevent(const SDL_Event &e, bool &redraw) {
+    if (e.type == sdl.wakeevent) {
+        sdl.wakepending = false;
+        return;
+    }
+    switch (e.type) {
+    case SDL_QUIT: finish(0);
+    case SDL_KEYDOWN:
+    case SDL_KEYUP: handlekey(e.key); break;
+    case SDL_TEXTINPUT: typedtext(e.text.text); break;
+    case SDL_WINDOWEVENT: handlewindow(e.window, redraw); break;
+    case SDL_RENDER_TARGETS_RESET: redraw = true; break;
+    case SDL_RENDER_DEVICE_RESET:
+        createtexture();
+        sdl.shownversion = -1;
+        break;
+    default: break;
+    }
+}
+
+// Ends the process when the game has asked to end.
+static void checkend() {
+    int status;
+    {
+        std::lock_guard<std::mutex> g(sdl.handshake);
+        if (!sdl.endasked) return;
+        status = sdl.endstatus;
+    }
+    finish(status);
+}
+
+// The main thread's loop once the window is open: events, presentation, the end.
+[[noreturn]] static void pumpevents() {
+    for (;;) {
+        SDL_Event e;
+        bool redraw = false;
+        if (SDL_WaitEventTimeout(&e, WAKEINTERVAL)) {
+            handleevent(e, redraw);
+            while (SDL_PollEvent(&e)) handleevent(e, redraw);
+        }
+        checkend();
+        presentframe(redraw);
+    }
+}
+
+// ---------------------------------------------------------------- the backend
+// Runs the game on its own thread, then ends the process with its status.
+static void gamemain() {
+    int status = sdl.game();
+    platform->end(status);
+}
+
+// Waits until the game asks for the screen (or ends), opens it, answers, and serves it.
+static int sdlrun(int (*game)()) {
+    sdl.mainthread = std::this_thread::get_id();
+    sdl.game = game;
+    std::thread(gamemain).detach();
+    std::unique_lock<std::mutex> lk(sdl.handshake);
+    sdl.answer.wait(lk, [] { return sdl.openasked || sdl.endasked; });
+    if (sdl.endasked) finish(sdl.endstatus);
+    lk.unlock();
+    bool ok = opendisplay();
+    if (!ok) closedisplay();
+    lk.lock();
+    sdl.openanswered = true;
+    sdl.openok = ok;
+    sdl.answer.notify_all();
+    if (!ok) {
+        // The game reports the failure and ends; the process ends with its status.
+        sdl.answer.wait(lk, [] { return sdl.endasked; });
+        finish(sdl.endstatus);
+    }
+    lk.unlock();
+    pumpevents();
+}
+
+// Asks the main thread for the window and waits for its answer.
+static bool sdlopen() {
+    std::unique_lock<std::mutex> lk(sdl.handshake);
+    if (!sdl.openasked) {
+        sdl.openasked = true;
+        sdl.answer.notify_all();
+    }
+    sdl.answer.wait(lk, [] { return sdl.openanswered; });
+    return sdl.openok;
+}
+
+static void sdlchanged() { wakemain(); }
+
+static void sdlyield(int ms) { std::this_thread::sleep_for(std::chrono::milliseconds(ms)); }
+
+// Seconds of the monotonic clock since its own origin (the machine's start on Linux), so that the
+// whole part differs from run to run for the start-up seed.
+static double sdlclock() {
+    auto t = std::chrono::steady_clock::now().time_since_epoch();
+    return std::chrono::duration<double>(t).count();
+}
+
 static void sdlpolled() {}
-[[noreturn]] static void sdlend(int status) { std::fflush(stdout); std::_Exit(status); }
+
+// Ends the process: from the game thread by asking the main thread, which owns SDL, to close it.
+[[noreturn]] static void sdlend(int status) {
+    if (std::this_thread::get_id() == sdl.mainthread) finish(status);
+    {
+        std::lock_guard<std::mutex> g(sdl.handshake);
+        if (!sdl.endasked) {
+            sdl.endasked = true;
+            sdl.endstatus = status;
+        }
+    }
+    sdl.answer.notify_all();
+    sdl.wakepending = false;
+    wakemain();
+    for (;;) std::this_thread::sleep_for(std::chrono::seconds(1));
+}
 
 const backend sdlbackend = {"sdl", sdlrun, sdlopen, sdlchanged, sdlyield, sdlclock, sdlpolled, sdlend};
 

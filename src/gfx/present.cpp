@@ -1,0 +1,39 @@
+// Palette expansion for presentation: colour indices to the display's 32-bit pixels.
+#include <cstring>
+
+#include "platform.h"
+
+namespace vk {
+
+// One 8-bit intensity placed in the bits of `mask`, scaled to the width of the mask.
+static uint32_t channelbits(uint8_t value, uint32_t mask) {
+    if (mask == 0) return 0;
+    int shift = __builtin_ctz(mask);
+    uint32_t top = mask >> shift;                     // all ones, as wide as the channel
+    uint32_t scaled = (value * top + 127) / 255;      // 8 bits to the channel's width, rounded
+    return (scaled << shift) & mask;
+}
+
+// Builds the display pixel of every colour index from the palette.
+static void buildtable(const uint8_t *palette768, expandformat &format) {
+    for (int i = 0; i < PALETTESIZE; ++i) {
+        const uint8_t *c = palette768 + i * 3;
+        format.table[i] = channelbits(c[0], format.rmask) | channelbits(c[1], format.gmask) |
+                          channelbits(c[2], format.bmask) | format.amask;
+    }
+    std::memcpy(format.palette.data(), palette768, format.palette.size());
+    format.built = true;
+}
+
+void expandpage(const uint8_t *page, const uint8_t *palette768, uint32_t *out, int outpitch, expandformat &format) {
+    if (!format.built || std::memcmp(format.palette.data(), palette768, format.palette.size()) != 0)
+        buildtable(palette768, format);
+    const uint32_t *table = format.table.data();
+    for (int y = 0; y < SCREENH; ++y) {
+        const uint8_t *src = page + y * SCREENW;
+        uint32_t *dst = out + static_cast<size_t>(y) * outpitch;
+        for (int x = 0; x < SCREENW; ++x) dst[x] = table[src[x]];
+    }
+}
+
+}  // namespace vk
