@@ -275,7 +275,9 @@ TEST_F(charstest, routines_given_a_slot_outside_the_table_change_nothing) {
             condition = 0;
             r.call(i);
             EXPECT_TRUE(sametable(before));
-            if (std::string(r.what) == "checktalk") EXPECT_EQ(condition, 1);
+            if (std::string(r.what) == "checktalk") {
+                EXPECT_EQ(condition, 1);
+            }
         }
     }
 }
