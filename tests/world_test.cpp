@@ -564,4 +564,160 @@ TEST_F(collisioncheck, hero_raises_exit_events_at_the_edges) {
     }
 }
 
+// Each collision colour ahead of the feet: the result, and the action spot left for the hero.
+TEST_F(collisioncheck, probe_reads_the_colour_ahead_of_the_feet) {
+    const int colours[] = {0, 3, 4, 7, 1, 2, 5, 255};
+    // Character at (100, 100): feet (92, 99); probes up (92, 96), down (92, 102),
+    // left (89, 99), right (95, 99).
+    const int probes[4][2] = {{92, 96}, {92, 102}, {89, 99}, {95, 99}};
+    for (int who : {0, 3}) {
+        for (int colour : colours) {
+            for (int dir = 0; dir < 4; ++dir) {
+                SCOPED_TRACE(testing::Message() << "char " << who << " colour " << colour << " dir " << dir);
+                filllayer(vk::hitlayer, 0);
+                setlayerpixel(vk::hitlayer, probes[dir][0], probes[dir][1], colour);
+                placechar(who, 100, 100);
+                vk::eventname = "stale";
+                EXPECT_EQ(vk::checkhit(who, dir), colour);
+                EXPECT_EQ(vk::eventname, "");
+                bool spot = who == 0 && (colour == 3 || colour == 4 || colour == 7);
+                EXPECT_EQ(vk::actionx, spot ? probes[dir][0] : -1);
+                EXPECT_EQ(vk::actiony, spot ? probes[dir][1] : -1);
+            }
+        }
+    }
+}
+
+TEST_F(collisioncheck, only_the_probe_pixel_counts) {
+    filllayer(vk::hitlayer, 1);
+    setlayerpixel(vk::hitlayer, 92, 96, 0);
+    placechar(0, 100, 100);
+    EXPECT_EQ(vk::checkhit(0, 0), 0);
+    EXPECT_EQ(vk::checkhit(0, 1), 1);
+    // Directions outside 0..3 read nothing.
+    for (int dir : {-1, 4, 99}) {
+        EXPECT_EQ(vk::checkhit(0, dir), 0);
+        vk::actionx = 5;
+        vk::checkaction(0, dir);
+        EXPECT_EQ(vk::actionx, -1);
+        EXPECT_EQ(vk::actiony, -1);
+    }
+}
+
+// Another character is blocked at the map edge without any event; the spot is cleared.
+TEST_F(collisioncheck, other_characters_stop_at_the_edge_without_events) {
+    const int edges[][3] = {{15, 3, 0}, {15, 748, 1}, {10, 15, 2}, {755, 15, 3}};
+    for (const auto &e : edges) {
+        placechar(4, e[0], e[1]);
+        long long runs = vk::scriptruns;
+        EXPECT_EQ(vk::checkhit(4, e[2]), 1);
+        EXPECT_EQ(vk::scriptruns, runs);
+        EXPECT_EQ(raised(), 0);
+        EXPECT_EQ(vk::eventname, "");
+    }
+    // Indexes outside the table are blocked and touch nothing.
+    vk::actionx = 8;
+    EXPECT_EQ(vk::checkhit(11, 0), -1);
+    EXPECT_EQ(vk::checkhit(-1, 0), -1);
+    EXPECT_EQ(vk::actionx, 8);
+}
+
+// The exit event runs at every probe while the map stays the same.
+TEST_F(collisioncheck, exit_runs_again_at_every_probe) {
+    placechar(0, 15, 3);
+    for (int pass = 0; pass < 3; ++pass) {
+        EXPECT_EQ(vk::checkhit(0, 0), 1);
+        EXPECT_EQ(raised(), 1);
+    }
+}
+
+TEST_F(collisioncheck, action_spot_is_the_cell_of_a_colour_4_pixel) {
+    struct spotcase {
+        int colour, px, py;
+        int cx, cy;
+    } cases[] = {
+        {4, 37, 52, 2, 3}, {4, 0, 0, 0, 0}, {4, 749, 749, 49, 49}, {4, 14, 15, 0, 1},
+        {0, 37, 52, -1, -1}, {3, 37, 52, -1, -1}, {7, 37, 52, -1, -1}, {1, 37, 52, -1, -1},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(testing::Message() << "colour " << c.colour << " at " << c.px << "," << c.py);
+        filllayer(vk::hitlayer, 0);
+        setlayerpixel(vk::hitlayer, c.px, c.py, c.colour);
+        // The character whose right probe is (px, py): feet (px - 3, py), x = px + 5, y = py + 1.
+        placechar(0, c.px + 5, c.py + 1);
+        vk::checkaction(0, 3);
+        EXPECT_EQ(vk::actionx, c.cx);
+        EXPECT_EQ(vk::actiony, c.cy);
+    }
+    // Off the layer: no spot, no event.
+    placechar(0, 15, 3);
+    long long runs = vk::scriptruns;
+    vk::checkaction(0, 0);
+    EXPECT_EQ(vk::actionx, -1);
+    EXPECT_EQ(vk::scriptruns, runs);
+}
+
+TEST_F(collisioncheck, touched_spot_matches_its_cell) {
+    filllayer(vk::hitlayer, 0);
+    setlayerpixel(vk::hitlayer, 150, 29, 3);
+    placechar(0, 158, 33);   // feet (150, 32), probe up (150, 29)
+    EXPECT_EQ(vk::checkhit(0, 0), 3);
+    vk::mapcood(vk::actionx, vk::actiony);
+    EXPECT_EQ(vk::actionx, 10);
+    EXPECT_EQ(vk::actiony, 1);
+    struct coordcase {
+        int cx, cy, condition;
+    } cases[] = {{10, 1, 0}, {1, 10, 1}, {10, 2, 1}, {-1, -1, 1}};
+    for (const auto &c : cases) {
+        vk::checkcoord(c.cx, c.cy);
+        EXPECT_EQ(vk::condition, c.condition) << c.cx << "," << c.cy;
+    }
+    vk::mapcood(-1, -1);
+    EXPECT_EQ(vk::actionx, -1);
+    EXPECT_EQ(vk::actiony, -1);
+    vk::checkcoord(-1, -1);
+    EXPECT_EQ(vk::condition, 0);
+}
+
+// A map change puts the hero on the new map, places and clamps the camera, stops roaming
+// and shows the new frame; the other characters and mapname stay.
+TEST_F(collisioncheck, changemap_moves_the_hero_to_the_new_map) {
+    vkt::writefile("KARVELT\\MAPS\\next.map", maptext("land", [](int x, int y) { return x == 4 && y == 7 ? 2 : 1; }));
+    filltile(vk::tilepics[1], 30);
+    filltile(vk::tilepics[2], 31);
+    filltile(vk::hitpics[1], 0);
+    for (int s = 0; s < 48; ++s) filltile(vk::charpics[s], 100 + s);
+    vk::charpics[12].bytes[4] = 0;   // a see-through corner shows the hero's own cell
+    placechar(0, 500, 500);
+    placechar(6, 90, 90, 0);
+    vk::chars[6].roaming = 2;
+    vk::chars[0].roaming = 5;
+    long long flips = vk::flipcount;
+    vk::mapname = "elsewhere";
+    vk::changemap("next", 4, 7, 1);
+    EXPECT_EQ(vk::chars[0].x, 75);
+    EXPECT_EQ(vk::chars[0].y, 120);
+    EXPECT_EQ(vk::chars[0].dir, 1);
+    EXPECT_EQ(vk::mapgrid[4][7], 2);
+    EXPECT_EQ(vk::camx, 0);
+    EXPECT_EQ(vk::camy, 45);
+    for (const auto &c : vk::chars) EXPECT_EQ(c.roaming, -1);
+    EXPECT_EQ(vk::chars[6].x, 90) << "other characters are left to the script";
+    EXPECT_EQ(vk::mapname, "elsewhere");
+    EXPECT_EQ(vk::flipcount, flips + 1);
+    EXPECT_EQ(vk::pagepixel(vk::visiblepagenumber(), 76, 75), 112) << "hero facing down at screen (75, 75)";
+    EXPECT_EQ(vk::pagepixel(vk::visiblepagenumber(), 75, 75), 31) << "cell (4, 7) under the hero";
+    EXPECT_EQ(vk::pagepixel(vk::visiblepagenumber(), 100, 100), 30);
+}
+
+// A map change to a missing map still moves the hero and shows the old map.
+TEST_F(collisioncheck, changemap_to_a_missing_map_keeps_the_old_one) {
+    vk::mapgrid[3][3] = 9;
+    vk::changemap("nowhere", 2, 2, 0);
+    EXPECT_EQ(vk::mapgrid[3][3], 9);
+    EXPECT_EQ(vk::chars[0].x, 45);
+    EXPECT_EQ(vk::chars[0].y, 45);
+    EXPECT_EQ(vk::tileset, "land");
+}
+
 }  // namespace
