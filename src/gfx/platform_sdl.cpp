@@ -15,7 +15,7 @@
 
 namespace vk {
 
-constexpr int WAKEINTERVAL = 10;   // ms the main thread sleeps at most between looks at the pages
+constexpr int WAKEINTERVAL = 50;   // ms the main thread sleeps at most between looks at the pages
 
 // The backend's machine: the window, the hand-over between the two threads, the last frame shown.
 struct sdlstate {
@@ -34,6 +34,7 @@ struct sdlstate {
     bool live = false;                           // SDL is up: events may be pushed (under pushlock)
     std::atomic<bool> wakepending{false};        // a wake-up event is already queued
     Uint32 wakeevent = 0;                        // the user event type that wakes the main thread
+    long long wokenversion = -1;                 // layer.version the game thread last woke it for
 
     bool videoinit = false;                      // SDL_Init has succeeded
     SDL_Window *window = nullptr;
@@ -250,9 +251,30 @@ static bool createrenderer() {
     return true;
 }
 
+// Whether a video driver shows a picture to someone. SDL falls back to drivers that show nothing;
+// those are used only when SDL_VIDEODRIVER names them. Wayland is skipped where it cannot connect
+// (its library would print a message of its own).
+static bool visibledriver(const char *name) {
+    if (!std::strcmp(name, "offscreen") || !std::strcmp(name, "dummy") || !std::strcmp(name, "evdev")) return false;
+    if (!std::strcmp(name, "wayland")) return SDL_getenv("WAYLAND_DISPLAY") || SDL_getenv("XDG_RUNTIME_DIR");
+    return true;
+}
+
+// Starts SDL's video on the driver SDL_VIDEODRIVER names, or else on the first visible one that works.
+static bool startvideo() {
+    if (SDL_getenv("SDL_VIDEODRIVER")) return SDL_Init(SDL_INIT_VIDEO) == 0;
+    for (int i = 0; i < SDL_GetNumVideoDrivers(); ++i) {
+        const char *name = SDL_GetVideoDriver(i);
+        if (!name || !visibledriver(name)) continue;
+        SDL_SetHint(SDL_HINT_VIDEODRIVER, name);
+        if (SDL_Init(SDL_INIT_VIDEO) == 0) return true;
+    }
+    return false;
+}
+
 // Opens SDL, the window, the renderer and the texture; false when any of them cannot be had.
 static bool opendisplay() {
-    if (SDL_Init(SDL_INIT_VIDEO) != 0) return false;
+    if (!startvideo()) return false;
     sdl.videoinit = true;
     sdl.wakeevent = SDL_RegisterEvents(1);
     if (sdl.wakeevent == static_cast<Uint32>(-1)) return false;
@@ -294,9 +316,9 @@ static void togglefullscreen() {
 
 // Wakes the main thread from the game thread; one wake-up event at a time is enough.
 static void wakemain() {
-    if (sdl.wakepending.exchange(true)) return;
+    if (sdl.wakepending) return;
     std::lock_guard<std::mutex> g(sdl.pushlock);
-    if (!sdl.live) return;
+    if (!sdl.live || sdl.wakepending.exchange(true)) return;
     SDL_Event e{};
     e.type = sdl.wakeevent;
     if (SDL_PushEvent(&e) != 1) sdl.wakepending = false;
@@ -419,7 +441,19 @@ static bool sdlopen() {
 
 static void sdlchanged() { wakemain(); }
 
-static void sdlyield(int ms) { std::this_thread::sleep_for(std::chrono::milliseconds(ms)); }
+// Sleeps; first wakes the main thread if the game drew on the visible page since the last wake.
+static void sdlyield(int ms) {
+    long long version;
+    {
+        std::lock_guard<std::recursive_mutex> g(layerlock);
+        version = layer.version;
+    }
+    if (version != sdl.wokenversion) {
+        sdl.wokenversion = version;
+        wakemain();
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(ms));
+}
 
 // Seconds of the monotonic clock since its own origin (the machine's start on Linux), so that the
 // whole part differs from run to run for the start-up seed.

@@ -1,0 +1,96 @@
+#!/usr/bin/env bash
+# Real-window check: under Xvfb the program opens its window, shows the title scaled 2x, takes a key, ends on Esc.
+# usage: run.sh VOKULO GAMEDIR
+set -u
+vokulo=$1
+game=$2
+here=$(cd "$(dirname "$0")" && pwd)
+work=$(mktemp -d "${TMPDIR:-/tmp}/vokulo-realwindow.XXXXXX")
+xvfb=
+vpid=
+
+cleanup() {
+    [ -n "$vpid" ] && kill "$vpid" 2>/dev/null
+    [ -n "$xvfb" ] && kill "$xvfb" 2>/dev/null
+    [ -n "$work" ] && rm -rf "$work"
+}
+trap cleanup EXIT
+
+# Reports a failure with the program's output; keeps the screenshots for a look.
+fail() {
+    echo "realwindow: $*" >&2
+    [ -s "$work/out" ] && sed 's/^/  vokulo: /' "$work/out" >&2
+    keep=$(mktemp -d "${TMPDIR:-/tmp}/vokulo-realwindow-failed.XXXXXX")
+    cp "$work"/*.ppm "$keep"/ 2>/dev/null && echo "realwindow: window pictures kept in $keep" >&2
+    exit 1
+}
+
+# Runs the checker until it succeeds or `tries` tenths of a second have passed.
+pollshot() {
+    local mode=$1 picture=$2 shot=$3 tries=$4
+    for ((i = 0; i < tries; ++i)); do
+        "$work/checkshot" "$mode" "$work/fb/Xvfb_screen0" "$picture" "$X" "$Y" 2 "$work/$shot" >"$work/check" 2>&1 && return 0
+        kill -0 "$vpid" 2>/dev/null || return 1
+        sleep 0.1
+    done
+    cat "$work/check" >&2
+    return 1
+}
+
+for tool in Xvfb xdotool "${CXX:-c++}"; do
+    command -v "$tool" >/dev/null || fail "$tool is missing (tools/install-deps.sh installs it)"
+done
+"${CXX:-c++}" -std=c++17 -O2 -o "$work/checkshot" "$here/checkshot.cpp" || fail "cannot build the screenshot checker"
+
+# The title as the program shows it; without the bitmap, page 0 stays cleared (black).
+title="$game/KARVELT/GRA/Vokulo.bmp"
+if [ ! -f "$title" ]; then
+    echo "realwindow: $title is missing: expecting a black title screen" >&2
+    title="$work/black.bmp"
+    "$work/checkshot" blackbmp "$title" || fail "cannot write $title"
+fi
+
+# An X server on a free display; it keeps its screen as an XWD file in $work/fb.
+mkdir "$work/fb"
+Xvfb -displayfd 3 -screen 0 1024x768x24 -fbdir "$work/fb" -nolisten tcp 3>"$work/display" 2>"$work/xvfb.err" &
+xvfb=$!
+for ((i = 0; i < 100; ++i)); do
+    [ -s "$work/display" ] && break
+    sleep 0.1
+done
+[ -s "$work/display" ] || fail "Xvfb did not start: $(cat "$work/xvfb.err")"
+export DISPLAY=":$(head -n 1 "$work/display")"
+unset SDL_VIDEODRIVER WAYLAND_DISPLAY
+
+# The program; one byte on standard input answers the console's key wait.
+printf ' ' | "$vokulo" --window --scale 2 --root "$game" >"$work/out" 2>&1 &
+vpid=$!
+
+wid=$(timeout 30 xdotool search --sync --name '^Vokulo$' 2>/dev/null | head -n 1)
+[ -n "$wid" ] || fail "no window named Vokulo appeared"
+eval "$(xdotool getwindowgeometry --shell "$wid")"
+[ "$WIDTH" = 640 ] && [ "$HEIGHT" = 400 ] || fail "window is ${WIDTH}x${HEIGHT}, not 640x400 (--scale 2)"
+grep -q "Ready... Press Space" "$work/out" || fail "the console prompt was not shown"
+
+pollshot same "$title" title.ppm 100 || fail "the window does not show the title picture scaled 2x"
+
+# A key ends the title; the game runs and draws something else.
+timeout 10 xdotool windowfocus --sync "$wid" || fail "cannot focus the window"
+timeout 10 xdotool key space || fail "cannot send a key"
+if [ "$title" != "$work/black.bmp" ]; then
+    pollshot differs "$title" game.ppm 100 || fail "the title is still shown after a key"
+fi
+
+# Esc held ends the game with status 0.
+timeout 10 xdotool keydown Escape || fail "cannot hold Esc"
+for ((i = 0; i < 150; ++i)); do
+    kill -0 "$vpid" 2>/dev/null || break
+    sleep 0.1
+done
+timeout 10 xdotool keyup Escape
+kill -0 "$vpid" 2>/dev/null && fail "the program did not end while Esc was held"
+wait "$vpid"
+status=$?
+vpid=
+[ "$status" = 0 ] || fail "the program ended with status $status, not 0"
+echo "realwindow: window opened, title shown scaled 2x, key taken, Esc ended the program with status 0"
