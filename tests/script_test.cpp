@@ -1,0 +1,650 @@
+// Tests of the script subsystem: the interpreter, conditions and flags, commands, text box, choices.
+#include <algorithm>
+#include <sstream>
+
+#include "autoplay.h"
+#include "battle.h"
+#include "chars.h"
+#include "frame.h"
+#include "gfx.h"
+#include "script.h"
+#include "testsupport.h"
+#include "world.h"
+
+namespace {
+
+constexpr long long SAFETYMS = 600000;   // a held Space ends any wait a broken test would hang in
+
+// A timed input step for the headless clock.
+vk::autoplaycommand at(long long ms, const std::string &verb, const std::string &arg = "") {
+    vk::autoplaycommand c;
+    c.ms = ms;
+    c.verb = verb;
+    c.arg = arg;
+    if (verb == "press" || verb == "release") vk::autoplaykey(arg, c.scancode, c.keystroke);
+    return c;
+}
+
+// The character table as text, to see that a command left it alone.
+std::string charstable() {
+    std::ostringstream s;
+    for (const vk::charrecord &c : vk::chars)
+        s << vk::getname(c) << ' ' << c.x << ' ' << c.y << ' ' << c.dir << ' ' << c.frame << ' ' << c.sprite
+          << ' ' << c.roaming << ' ' << c.hp << ' ' << c.id << '\n';
+    return s.str();
+}
+
+class scripttest : public vkt::enginetest {
+protected:
+    void SetUp() override {
+        vkt::enginetest::SetUp();
+        vk::mapname = "map1";
+    }
+
+    // The start-up state again, for the next case of a table.
+    static void fresh() {
+        vk::resetall();
+        vk::openscreen();
+        vk::mapname = "map1";
+    }
+
+    // Writes the script of a map.
+    static void script(const std::string &text, const std::string &map = "map1") {
+        vkt::writefile("KARVELT\\SCRIPTS\\" + map + ".scr", text);
+    }
+
+    // Runs the event (empty: the start-up run) and checks the interpreter's promise on return.
+    static void run(const std::string &event) {
+        vk::eventname = event;
+        vk::readscript();
+        EXPECT_EQ(vk::eventname, "");
+    }
+
+    // Timed input steps, in time order, followed by the safety press.
+    static void play(std::vector<vk::autoplaycommand> steps) {
+        std::stable_sort(steps.begin(), steps.end(),
+                         [](const vk::autoplaycommand &a, const vk::autoplaycommand &b) { return a.ms < b.ms; });
+        for (const vk::autoplaycommand &c : steps) vk::autoplay.push_back(c);
+        vk::autoplay.push_back(at(SAFETYMS, "press", "space"));
+    }
+
+    // A font where "A" inks only its top-left pixel and "a" only its bottom-right one.
+    static void dotfont() {
+        std::string glyphs;
+        for (int code = 0; code < vk::NUMGLYPHS; ++code) {
+            std::string g(25, '0');
+            if (code == 'A') g[0] = '1';
+            if (code == 'a') g[24] = '1';
+            glyphs += g + "\r\n";
+        }
+        vkt::writefile("FONT.DAT", glyphs);
+        vk::loadfont();
+    }
+
+    static int visible(int x, int y) { return vk::pagepixel(vk::visiblepagenumber(), x, y); }
+    static int work(int x, int y) { return vk::pagepixel(vk::workpagenumber(), x, y); }
+};
+
+// ---------------------------------------------------------------- interpreter
+
+struct runcase {
+    const char *rule;
+    const char *text;             // map1's script
+    const char *event;
+    std::array<int, 4> marks;     // expected flags 1..4
+};
+
+TEST_F(scripttest, interpreter_finds_runs_and_ends_blocks_as_the_file_says) {
+    const runcase cases[] = {
+        {"the event's block runs", "TAG,A\nSETFLAG,1,1\nENDTAG\nTAG,B\nSETFLAG,2,1\nENDTAG\nENDSCRIPT\n", "B", {0, 1, 0, 0}},
+        {"the first block of a name wins", "TAG,A,SETFLAG,1,1,ENDTAG,TAG,A,SETFLAG,2,1,ENDTAG", "A", {1, 0, 0, 0}},
+        {"ENDSCRIPT stops the event search", "TAG,A,ENDTAG,ENDSCRIPT,TAG,B,SETFLAG,1,1,ENDTAG", "B", {0, 0, 0, 0}},
+        {"a jump passes ENDSCRIPT", "TAG,A,CHECK,0,EQ,1,B,ENDTAG,ENDSCRIPT,TAG,B,SETFLAG,1,1,ENDTAG", "A", {1, 0, 0, 0}},
+        {"a jump finds the first block of a name",
+         "TAG,A,CHECK,0,EQ,1,B,ENDTAG\nTAG,B,SETFLAG,1,1,ENDTAG\nTAG,B,SETFLAG,2,1,ENDTAG", "A", {1, 0, 0, 0}},
+        {"a block without ENDTAG runs on into the next",
+         "TAG,A,SETFLAG,1,1\nTAG,B,SETFLAG,2,1,ENDTAG\nTAG,C,SETFLAG,3,1,ENDTAG", "A", {1, 1, 0, 0}},
+        {"an ENDTAG with a trailing blank is no ENDTAG",
+         "TAG,A,SETFLAG,1,1,ENDTAG \nTAG,B,SETFLAG,2,1,ENDTAG\nTAG,C,SETFLAG,3,1,ENDTAG", "A", {1, 1, 0, 0}},
+        {"the start-up run executes from the first field",
+         "TAG,INTRO,SETFLAG,1,1,ENDTAG,TAG,X,SETFLAG,2,1,ENDTAG", "", {1, 0, 0, 0}},
+        {"comments are one field each; a comma in one starts a command",
+         ";head\nTAG,A\n;SETFLAG,1,5\n;say it, SETFLAG,2,7\nSETFLAG,3,1\nENDTAG", "A", {0, 7, 1, 0}},
+        {"a number followed by a blank leaves an empty field behind",
+         "TAG,A,SETFLAG,1 ,7\nSETFLAG,2,1\nENDTAG", "A", {0, 1, 0, 0}},
+        {"an operand ENDSCRIPT stops an event search",
+         "TAG,A,CHECK,0,EQ,0,ENDSCRIPT,ENDTAG,TAG,B,SETFLAG,1,1,ENDTAG", "B", {0, 0, 0, 0}},
+        {"an operand TAG and a name are taken for a block start",
+         "TAG,A,CHECK,0,TAG,B,SETFLAG,2,1,ENDTAG,TAG,B,SETFLAG,1,1,ENDTAG", "B", {0, 1, 0, 0}},
+        {"an event block after ENDSCRIPT never runs", "ENDSCRIPT\nTAG,A,SETFLAG,1,1,ENDTAG", "A", {0, 0, 0, 0}},
+        {"a quoted block name may hold a comma",
+         "TAG,A,CHECK,0,EQ,1,\"B, C\"\nENDTAG\nTAG,B,SETFLAG,2,1,ENDTAG\nTAG,\"B, C\"\nSETFLAG,1,1,ENDTAG", "A",
+         {1, 0, 0, 0}},
+        {"an empty block name can be jumped to",
+         "TAG,A,CHECK,0,EQ,1,,ENDTAG\nTAG,,SETFLAG,1,1,ENDTAG", "A", {1, 0, 0, 0}},
+        // The end of the file, in every phase: the run ends quietly.
+        {"end of file in the event search", "TAG,A,SETFLAG,1,1,ENDTAG\n\n\n", "Z", {0, 0, 0, 0}},
+        {"end of file in a jump", "TAG,A,CHECK,0,EQ,1,NOPE,SETFLAG,1,1,ENDTAG", "A", {0, 0, 0, 0}},
+        {"a jump to an empty name does not match the end of the file",
+         "TAG,A,CHECK,0,EQ,1,,SETFLAG,1,1,ENDTAG,TAG", "A", {0, 0, 0, 0}},
+        {"end of file in execution", "TAG,A\r\nSETFLAG,1,1\r\n\r\n", "A", {1, 0, 0, 0}},
+        {"end of file in execution without a final line end", "TAG,A,SETFLAG,1,1", "A", {1, 0, 0, 0}},
+        {"end of file in the start-up run", "SETFLAG,4,2", "", {0, 0, 0, 2}},
+        {"an empty file", "", "A", {0, 0, 0, 0}},
+    };
+    for (const runcase &c : cases) {
+        SCOPED_TRACE(c.rule);
+        vk::flags.fill(0);
+        script(c.text);
+        run(c.event);
+        EXPECT_EQ(vk::flags[1], c.marks[0]);
+        EXPECT_EQ(vk::flags[2], c.marks[1]);
+        EXPECT_EQ(vk::flags[3], c.marks[2]);
+        EXPECT_EQ(vk::flags[4], c.marks[3]);
+    }
+}
+
+TEST_F(scripttest, keyword_as_block_name_is_executed_when_run_over) {
+    script("TAG,A,SETFLAG,1,1\nTAG,START\nSETFLAG,2,1\nENDTAG\n");
+    run("A");
+    EXPECT_EQ(vk::scriptdone, 1);
+    EXPECT_EQ(vk::flags[2], 1);
+    EXPECT_EQ(vk::lastcommand, "ENDTAG");
+}
+
+TEST_F(scripttest, missing_script_file_ends_the_run_quietly) {
+    vk::mapname = "nowhere";
+    run("ACTION");
+    run("");
+    EXPECT_EQ(vk::scriptruns, 2);
+    EXPECT_EQ(vk::lastcommand, "");
+}
+
+TEST_F(scripttest, every_run_reads_the_file_anew) {
+    script("TAG,A,SETFLAG,1,1,ENDTAG");
+    run("A");
+    script("TAG,A,SETFLAG,1,2,ENDTAG");
+    run("A");
+    EXPECT_EQ(vk::flags[1], 2);
+}
+
+// ---------------------------------------------------------------- conditions and flags
+
+struct gatecase {
+    const char *rule;
+    const char *test;             // the command with its operands, the target left out
+    const char *target;           // "B" or "NULL"
+    void (*setup)();
+    const char *outcome;          // "next", "jump" or "end"
+    int blockstep;                // expected afterwards (it starts at 0)
+};
+
+void noop() {}
+void flagtenis3() { vk::flags[10] = 3; }
+void flagtenisnegative() { vk::flags[10] = -2; }
+void battleescaped() { vk::escapestate = 2; }
+void spotthreefour() {
+    vk::actionx = 3;
+    vk::actiony = 4;
+}
+void cursortwo() { vk::cursor = 2; }
+// The hero on tile (5, 5) facing right, character 1 on tile (6, 5), character 2 far away.
+void heronexttoone() {
+    vk::chars[0].x = vk::tilepos[6];
+    vk::chars[0].y = vk::tilepos[6];
+    vk::chars[0].dir = 3;
+    vk::chars[0].sprite = 0;
+    vk::chars[1].x = vk::tilepos[7];
+    vk::chars[1].y = vk::tilepos[6];
+    vk::chars[1].sprite = 1;
+    vk::chars[2].x = vk::tilepos[20];
+    vk::chars[2].y = vk::tilepos[20];
+    vk::chars[2].sprite = 1;
+}
+
+TEST_F(scripttest, conditional_commands_go_on_jump_or_end_the_run) {
+    const gatecase cases[] = {
+        {"CHECK that holds goes on", "CHECK,10,EQ,3", "B", flagtenis3, "next", 1},
+        {"CHECK that fails jumps", "CHECK,10,EQ,4", "B", flagtenis3, "jump", 1},
+        {"CHECK that fails with NULL ends and lets the hero step", "CHECK,10,EQ,4", "NULL", flagtenis3, "end", 0},
+        {"CHECK with a lower-case operator never holds", "CHECK,10,eq,3", "B", flagtenis3, "jump", 1},
+        {"CHECK with a lower-case operator and NULL ends", "CHECK,10,eq,3", "NULL", flagtenis3, "end", 0},
+        {"CHECK with an unknown operator fails", "CHECK,10,GE,3", "B", flagtenis3, "jump", 1},
+        {"LT is signed", "CHECK,10,LT,0", "B", flagtenisnegative, "next", 1},
+        {"GT is signed", "CHECK,10,GT,0", "B", flagtenisnegative, "jump", 1},
+        {"NE holds for another value", "CHECK,10,NE,0", "B", flagtenisnegative, "next", 1},
+        {"NE fails for the same value", "CHECK,10,NE,-2", "B", flagtenisnegative, "jump", 1},
+        {"CHECK of a flag outside the table never holds", "CHECK,501,EQ,0", "B", noop, "jump", 1},
+        {"CHECK of a negative flag number never holds", "CHECK,-1,EQ,0", "NULL", noop, "end", 0},
+        {"OUTCOME 0 before any battle goes", "OUTCOME,0", "B", noop, "jump", 0},
+        {"OUTCOME of another end goes on", "OUTCOME,1", "B", battleescaped, "next", 0},
+        {"OUTCOME that matches with NULL ends", "OUTCOME,2", "NULL", battleescaped, "end", 0},
+        {"CHECKACTION on the spot jumps", "CHECKACTION,3,4", "B", spotthreefour, "jump", 0},
+        {"CHECKACTION elsewhere goes on", "CHECKACTION,4,3", "B", spotthreefour, "next", 0},
+        {"IFTALK to the faced character jumps", "IFTALK,1", "B", heronexttoone, "jump", 0},
+        {"IFTALK to a character far away goes on", "IFTALK,2", "B", heronexttoone, "next", 0},
+        {"IFTALK to a character outside the table goes on", "IFTALK,11", "B", heronexttoone, "next", 0},
+        {"IFTALK to a negative character goes on", "IFTALK,-1", "NULL", heronexttoone, "next", 0},
+        {"CHOSE of the row chosen jumps", "CHOSE,2", "B", cursortwo, "jump", 0},
+        {"CHOSE of the row chosen with NULL ends", "CHOSE,2", "NULL", cursortwo, "end", 0},
+        {"CHOSE of another row goes on", "CHOSE,1", "B", cursortwo, "next", 0},
+    };
+    for (const gatecase &c : cases) {
+        SCOPED_TRACE(c.rule);
+        fresh();
+        c.setup();
+        script(std::string("TAG,A\n") + c.test + "," + c.target + "\nSETFLAG,1,1\nENDTAG\nTAG,B\nSETFLAG,2,1\nENDTAG\n");
+        run("A");
+        std::string outcome = vk::flags[1] ? "next" : vk::flags[2] ? "jump" : "end";
+        EXPECT_EQ(outcome, c.outcome);
+        EXPECT_EQ(vk::blockstep, c.blockstep);
+    }
+}
+
+TEST_F(scripttest, checkflag_sets_condition_by_each_operator) {
+    struct {
+        const char *op;
+        int flag, value, condition;
+    } cases[] = {
+        {"EQ", 5, 5, 1}, {"EQ", 5, 6, 0}, {"LT", -3, -2, 1}, {"LT", -2, -2, 0}, {"GT", 0, -1, 1},
+        {"GT", -1, -1, 0}, {"NE", 4, 5, 1}, {"NE", 5, 5, 0}, {"", 5, 5, 0},    {"EQ ", 5, 5, 0},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(std::string("operator ") + c.op + " flag " + std::to_string(c.flag));
+        vk::flags[7] = c.flag;
+        vk::condition = 9;
+        vk::checkflag(7, c.op, c.value);
+        EXPECT_EQ(vk::condition, c.condition);
+    }
+    for (int outside : {-1, vk::NUMFLAGS, 1 << 30}) {
+        vk::condition = 9;
+        vk::checkflag(outside, "EQ", 0);
+        EXPECT_EQ(vk::condition, 0) << outside;
+    }
+}
+
+TEST_F(scripttest, last_check_of_a_run_decides_blockstep) {
+    struct {
+        const char *rule;
+        const char *block;
+        int blockstep;
+    } cases[] = {
+        {"a run without CHECK leaves it", "SETFLAG,1,1", 0},
+        {"a CHECK that holds sets it", "CHECK,1,EQ,0,NULL", 1},
+        {"a CHECK that held, then one failing with NULL, clears it", "CHECK,1,EQ,0,NULL,CHECK,1,EQ,5,NULL", 0},
+        {"a CHECK failing with NULL, then one that holds, sets it", "CHECK,1,EQ,5,NULL,SETFLAG,1,5,CHECK,1,EQ,5,NULL", 0},
+        {"a jump keeps it set though later CHECKs hold", "CHECK,1,EQ,5,B,ENDTAG,TAG,B,CHECK,1,EQ,0,NULL", 1},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.rule);
+        vk::flags.fill(0);
+        vk::blockstep = 0;
+        script(std::string("TAG,A,") + c.block + ",ENDTAG");
+        run("A");
+        EXPECT_EQ(vk::blockstep, c.blockstep);
+    }
+}
+
+TEST_F(scripttest, two_checkaction_commands_only_the_matching_one_jumps) {
+    script("TAG,ACTION\nCHECKACTION,2,2,SIGN\nCHECKACTION,7,9,DOOR\nSETFLAG,1,1\nENDTAG\n"
+           "TAG,SIGN,SETFLAG,2,1,ENDTAG\nTAG,DOOR,SETFLAG,3,1,ENDTAG\n");
+    vk::actionx = 7;
+    vk::actiony = 9;
+    run("ACTION");
+    EXPECT_EQ(vk::flags[1], 0);
+    EXPECT_EQ(vk::flags[2], 0);
+    EXPECT_EQ(vk::flags[3], 1);
+}
+
+TEST_F(scripttest, chose_tests_the_same_row_several_times) {
+    vk::cursor = 1;
+    script("TAG,A,CHOSE,0,NULL,SETFLAG,1,1,CHOSE,1,B,ENDTAG,TAG,B,CHOSE,1,C,ENDTAG,TAG,C,SETFLAG,2,1,ENDTAG");
+    run("A");
+    EXPECT_EQ(vk::flags[1], 1);
+    EXPECT_EQ(vk::flags[2], 1);
+}
+
+// A walk-on spot (colour 7) right of the hero: he steps onto it unless a CHECK held or jumped.
+TEST_F(scripttest, walkon_spot_lets_hero_step_unless_check_held) {
+    struct {
+        const char *rule;
+        const char *block;
+        bool steps;
+    } cases[] = {
+        {"no CHECK", "SETFLAG,1,1", true},
+        {"a CHECK that fails with NULL", "CHECK,1,EQ,5,NULL", true},
+        {"a CHECK that holds", "CHECK,1,EQ,0,NULL", false},
+        {"a CHECK that jumps", "CHECK,1,EQ,5,B", false},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.rule);
+        fresh();
+        script(std::string("TAG,ACTION,") + c.block + ",ENDTAG,TAG,B,ENDTAG");
+        // Hero on cell (5, 5); the spot starts just ahead of his feet and fills cell (6, 5).
+        vk::chars[0].x = vk::tilepos[6];
+        vk::chars[0].y = vk::tilepos[6];
+        vk::chars[0].dir = 3;
+        vk::chars[0].sprite = 0;
+        for (int y = 75; y < 90; ++y)
+            for (int x = 84; x < 105; ++x) vk::hitlayer.bytes[4 + vk::LAYERSIZE * y + x] = 7;
+        vk::setkeystate(vk::KEY_RIGHT, true);
+        int before = vk::chars[0].x;
+        vk::checkinput();
+        vk::setkeystate(vk::KEY_RIGHT, false);
+        EXPECT_EQ(vk::scriptruns, 1);
+        EXPECT_EQ(vk::chars[0].x != before, c.steps);
+    }
+}
+
+// ---------------------------------------------------------------- commands
+
+TEST_F(scripttest, setflag_and_addtoflag_assign_add_and_stop_at_the_32_bit_ends) {
+    script("TAG,A\nSETFLAG,0,5\nADDTOFLAG,0,-7\nSETFLAG,500,9\nADDTOFLAG,500,1\nADDTOFLAG,3,-4\n"
+           "SETFLAG,20,2147483647\nADDTOFLAG,20,1\nSETFLAG,21,-2147483648\nADDTOFLAG,21,-5\nENDTAG");
+    run("A");
+    EXPECT_EQ(vk::flags[0], -2);
+    EXPECT_EQ(vk::flags[500], 10);
+    EXPECT_EQ(vk::flags[3], -4);
+    EXPECT_EQ(vk::flags[20], 2147483647);
+    EXPECT_EQ(vk::flags[21], -2147483647 - 1);
+    EXPECT_EQ(vk::lastcommand, "ENDTAG");
+}
+
+// Operands without a table entry: nothing is written, read or shown, and the run goes on.
+TEST_F(scripttest, out_of_range_operands_touch_nothing) {
+    const char *commands[] = {
+        "SETFLAG,501,1",        "SETFLAG,-1,1",         "ADDTOFLAG,501,1",      "ADDTOFLAG,-2147483648,1",
+        "LOOKAT,0,11",          "LOOKAT,-1,0",          "MOVECHAR,11,1,3",      "MOVECHAR,1,1,4",
+        "MOVECHAR,1,1,-1",      "DELCHAR,11",           "DELCHAR,-1",           "LOADCHAR,11,1,1,0,1",
+        "LOADCHAR,1,50,1,0,1",  "LOADCHAR,1,1,-1,0,1",  "LOADCHAR,1,1,1,4,1",   "LOADCHAR,1,1,1,0,501",
+        "CHARDIR,11,0",         "CHARDIR,1,4",          "ROAMCHAR,11",          "ROAMCHAR,-1",
+        "FIGHT,0,11",           "FIGHT,-1,1",           "FRAME,11,0,0",         "FRAME,1,-1,0",
+        "JUMPCHAR,11,1,1,0",    "JUMPCHAR,1,50,1,0",    "JUMPCHAR,1,1,-1,0",    "JUMPCHAR,1,1,1,4",
+    };
+    vkt::writefile("KARVELT\\SCRIPTS\\chars.scr", "CHAR,1,Pim,1,1,10,1,0,-1,0\n");
+    for (const char *command : commands) {
+        SCOPED_TRACE(command);
+        fresh();
+        vk::chars[1].sprite = 1;
+        vk::chars[1].x = vk::tilepos[3];
+        vk::chars[1].y = vk::tilepos[3];
+        vk::chars[1].roaming = -1;
+        std::string table = charstable();
+        long long flips = vk::flipcount;
+        script(std::string("TAG,A,") + command + ",SETFLAG,1,1,ENDTAG");
+        run("A");
+        EXPECT_EQ(charstable(), table);
+        EXPECT_EQ(vk::flipcount, flips);
+        EXPECT_EQ(vk::fighter2, 0);
+        EXPECT_EQ(std::count(vk::flags.begin(), vk::flags.end(), 0), vk::NUMFLAGS - 1);
+        EXPECT_EQ(vk::flags[1], 1);
+    }
+}
+
+TEST_F(scripttest, jumpchar_and_frame_set_the_character_and_show_one_frame_without_moving_the_camera) {
+    vk::camx = 11;
+    vk::camy = 22;
+    vk::chars[2].sprite = 1;
+    script("TAG,A\nJUMPCHAR,2,4,7,2\nENDTAG\nTAG,B\nFRAME,2,1,6\nENDTAG\nTAG,C\nJUMPCHAR,0,49,0,0\nENDTAG\n");
+    struct {
+        const char *event;
+        int who, x, y, dir, frame;
+    } cases[] = {
+        {"A", 2, 75, 120, 2, 0},
+        {"B", 2, 75, 120, 1, 6},
+        {"C", 0, 750, 15, 0, 0},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.event);
+        long long flips = vk::flipcount;
+        long long ms = vk::virtualms();
+        run(c.event);
+        EXPECT_EQ(vk::chars[c.who].x, c.x);
+        EXPECT_EQ(vk::chars[c.who].y, c.y);
+        EXPECT_EQ(vk::chars[c.who].dir, c.dir);
+        EXPECT_EQ(vk::chars[c.who].frame, c.frame);
+        EXPECT_EQ(vk::flipcount, flips + 1);
+        EXPECT_GE(vk::virtualms() - ms, 20);
+        EXPECT_EQ(vk::camx, 11);
+        EXPECT_EQ(vk::camy, 22);
+    }
+}
+
+TEST_F(scripttest, start_roamchar_delchar_and_pause) {
+    vk::chars[3].sprite = 1;
+    vk::chars[3].roaming = -1;
+    vk::chars[4].sprite = 1;
+    script("TAG,A,START,ROAMCHAR,3,DELCHAR,4,ENDTAG\nTAG,P0,PAUSE,0,ENDTAG\nTAG,PN,PAUSE,-3,ENDTAG\n"
+           "TAG,P2,PAUSE,2,ENDTAG\n");
+    run("A");
+    EXPECT_EQ(vk::scriptdone, 1);
+    EXPECT_EQ(vk::chars[3].roaming, 0);
+    EXPECT_EQ(vk::chars[4].sprite, -1);
+    // PAUSE n lets n + 1 pacing ticks pass.
+    struct {
+        const char *event;
+        int ticks;
+    } pauses[] = {{"PN", 0}, {"P0", 1}, {"P2", 3}};
+    for (const auto &p : pauses) {
+        SCOPED_TRACE(p.event);
+        long long ms = vk::virtualms();
+        run(p.event);
+        long long spent = vk::virtualms() - ms;
+        EXPECT_GE(spent, 20 * p.ticks);
+        EXPECT_LE(spent, 22 * p.ticks);
+    }
+}
+
+TEST_F(scripttest, changemap_skips_the_rest_and_runs_the_new_maps_auto_block) {
+    script("TAG,DOOR\nCHANGEMAP,map2,3,4,1\nSETFLAG,1,1\nENDTAG\n");
+    script("TAG,X,SETFLAG,3,1,ENDTAG\nTAG,AUTO,SETFLAG,2,1,ENDTAG\n", "map2");
+    for (int i = 1; i < vk::CHARSLOTS; ++i) vk::chars[i].sprite = 1;
+    vk::chars[0].sprite = 0;
+    run("DOOR");
+    EXPECT_EQ(vk::mapname, "map2");
+    EXPECT_EQ(vk::flags[1], 0);
+    EXPECT_EQ(vk::flags[2], 1);
+    EXPECT_EQ(vk::flags[3], 0);
+    EXPECT_EQ(vk::chars[0].x, 60);
+    EXPECT_EQ(vk::chars[0].y, 75);
+    EXPECT_EQ(vk::chars[0].dir, 1);
+    EXPECT_EQ(vk::chars[0].sprite, 0);
+    for (int i = 1; i < vk::CHARSLOTS; ++i) EXPECT_EQ(vk::chars[i].sprite, -1) << i;
+    EXPECT_EQ(vk::scriptruns, 1);
+}
+
+TEST_F(scripttest, changemap_chains_and_ends_quietly_without_auto_block) {
+    script("TAG,A,CHANGEMAP,map2,0,0,0,ENDTAG\n");
+    script("TAG,AUTO,SETFLAG,1,1,CHANGEMAP,map3,1,1,0,ENDTAG\n", "map2");
+    script("TAG,NOTAUTO,SETFLAG,2,1,ENDTAG\n", "map3");
+    run("A");
+    EXPECT_EQ(vk::mapname, "map3");
+    EXPECT_EQ(vk::flags[1], 1);
+    EXPECT_EQ(vk::flags[2], 0);
+}
+
+TEST_F(scripttest, changemap_puts_an_off_map_tile_on_the_edge_and_keeps_facing_for_a_bad_direction) {
+    script("TAG,A,CHANGEMAP,map2,60,-3,9,ENDTAG\n");
+    vk::chars[0].dir = 2;
+    run("A");
+    EXPECT_EQ(vk::chars[0].x, vk::tilepos[50]);
+    EXPECT_EQ(vk::chars[0].y, vk::tilepos[1]);
+    EXPECT_EQ(vk::chars[0].dir, 2);
+}
+
+TEST_F(scripttest, say_shows_its_lines_in_upper_case_and_waits_for_space) {
+    script("TAG,A\nSAY,\"Hi, you 2!\",ENDTAG,\"\"\nSETFLAG,1,1\nENDTAG\n");
+    play({at(100, "dump", "during.json"), at(200, "type", " ")});
+    run("A");
+    nlohmann::json d = vkt::readjson("during.json");
+    EXPECT_EQ(d["textline1"], "HI, YOU 2!");
+    EXPECT_EQ(d["textline2"], "ENDTAG");
+    EXPECT_EQ(d["textline3"], "");
+    EXPECT_EQ(d["lastcommand"], "SAY");
+    EXPECT_EQ(vk::flags[1], 1);   // the operand ENDTAG did not end the block
+    EXPECT_GE(vk::virtualms(), 200);
+    EXPECT_LT(vk::virtualms(), 300);
+    EXPECT_EQ(vk::textline1, "");
+}
+
+TEST_F(scripttest, choice_and_chose_branch_on_the_row_picked) {
+    script("TAG,A\nCHOICE,Yes,no,\"\"\nCHOSE,1,NO\nSETFLAG,1,1\nENDTAG\nTAG,NO,SETFLAG,2,1,ENDTAG\n");
+    play({at(10, "press", "down"), at(11, "dump", "during.json"), at(60, "release", "down"),
+          at(100, "press", "space"), at(120, "release", "space")});
+    run("A");
+    nlohmann::json d = vkt::readjson("during.json");
+    EXPECT_EQ(d["textline1"], "YES");
+    EXPECT_EQ(d["textline2"], "NO");
+    EXPECT_EQ(vk::cursor, 1);
+    EXPECT_EQ(vk::flags[1], 0);
+    EXPECT_EQ(vk::flags[2], 1);
+}
+
+// ---------------------------------------------------------------- text box
+
+TEST(scriptuppercase, changes_only_a_to_z) {
+    EXPECT_EQ(vk::uppercase("abz AZ 09 ,.;!{}`~\xe4\xff"), "ABZ AZ 09 ,.;!{}`~\xe4\xff");
+    EXPECT_EQ(vk::uppercase(""), "");
+}
+
+// Line k: text at (15, 169 + 8k) and a shadow one pixel right and down; with the dot font the
+// glyph "A" inks the pixel one right of the text's corner.
+TEST_F(scripttest, showtext_draws_three_lines_with_shadows_as_stored) {
+    dotfont();
+    vk::textline1 = "A";
+    vk::textline2 = "";
+    vk::textline3 = "AA";
+    vk::showtext();
+    struct {
+        int x, y, colour;
+    } pixels[] = {
+        {16, 169, 230}, {17, 170, 245}, {22, 185, 230}, {23, 186, 245}, {16, 185, 230}, {17, 186, 245},
+    };
+    for (const auto &p : pixels) EXPECT_EQ(visible(p.x, p.y), p.colour) << p.x << "," << p.y;
+    for (int y = 176; y <= 183; ++y)
+        for (int x = 14; x <= 30; ++x) EXPECT_NE(visible(x, y), 230) << "line 2 is empty: " << x << "," << y;
+    vk::textline1 = "a";
+    vk::showtext();
+    EXPECT_EQ(visible(20, 173), 230);   // lower case as stored: the glyph of "a"
+    EXPECT_NE(visible(16, 169), 230);
+    EXPECT_EQ(vk::textline3, "AA");
+}
+
+TEST_F(scripttest, showtext2_draws_the_lines_in_upper_case_without_changing_them) {
+    dotfont();
+    vk::textline1 = "a";
+    long long ms = vk::virtualms();
+    vk::showtext2();
+    EXPECT_EQ(visible(16, 169), 230);
+    EXPECT_EQ(visible(17, 170), 245);
+    EXPECT_NE(visible(20, 173), 230);
+    EXPECT_EQ(vk::textline1, "a");
+    EXPECT_GE(vk::virtualms() - ms, 20);   // one pacing tick before the page is shown
+}
+
+TEST_F(scripttest, settext_ignores_other_keys_and_a_space_typed_before) {
+    dotfont();
+    vk::queuekeystroke(' ');
+    play({at(50, "type", "xq\r"), at(80, "press", "a"), at(90, "release", "a"), at(150, "dump", "during.json"),
+          at(200, "type", " ")});
+    long long flips = vk::flipcount;
+    vk::settext("A", "", "");
+    EXPECT_GE(vk::virtualms(), 200);
+    EXPECT_LT(vk::virtualms(), 300);
+    EXPECT_EQ(vk::keystrokecount(), 0);
+    EXPECT_EQ(vkt::readjson("during.json")["textline1"], "A");
+    EXPECT_EQ(vk::textline1, "");
+    EXPECT_EQ(vk::flipcount, flips + 2);
+    EXPECT_NE(visible(16, 169), 230);   // the scene is shown again without text
+}
+
+TEST_F(scripttest, settext2_empties_the_lines_and_leaves_the_message_shown) {
+    dotfont();
+    play({at(100, "type", " ")});
+    vk::settext2("A", "b", "c");
+    EXPECT_GE(vk::virtualms(), 100);
+    EXPECT_EQ(vk::textline1, "");
+    EXPECT_EQ(vk::textline2, "");
+    EXPECT_EQ(vk::textline3, "");
+    EXPECT_EQ(visible(16, 169), 230);
+}
+
+// ---------------------------------------------------------------- choice box
+
+TEST_F(scripttest, showchoices_highlights_the_cursor_row_one_pixel_up_and_left) {
+    dotfont();
+    for (int row = 0; row < 3; ++row) {
+        SCOPED_TRACE(row);
+        vk::fillbox(0, 0, 319, 199, 0);
+        vk::textline1 = "a";
+        vk::textline2 = "A";
+        vk::textline3 = "A";
+        vk::cursor = row;
+        vk::showchoices();
+        EXPECT_EQ(vk::textline1, "A");   // upper-cased in place
+        for (int i = 0; i < 3; ++i) {
+            int d = i == row ? 1 : 0;
+            int text = 16 - d, top = 169 + 8 * i - d;
+            EXPECT_EQ(work(text, top), i == row ? 225 : 240) << "row " << i;
+            EXPECT_EQ(work(text + 1, top + 1), 245) << "row " << i;
+            if (d) {
+                EXPECT_EQ(work(17, 170 + 8 * i), 0) << "nothing at the plain place of row " << i;
+            }
+        }
+    }
+}
+
+struct choicecase {
+    const char *rule;
+    const char *options[3];
+    std::vector<vk::autoplaycommand> keys;
+    int row;
+};
+
+TEST_F(scripttest, choice_moves_with_held_keys_and_chooses_with_space) {
+    const choicecase cases[] = {
+        {"two options: Down past row 1 keeps row 1", {"a", "b", ""},
+         {at(5, "press", "down"), at(200, "release", "down"), at(300, "press", "space")}, 1},
+        {"two options: Up on row 0 keeps row 0", {"a", "b", ""},
+         {at(5, "press", "up"), at(200, "release", "up"), at(300, "press", "space")}, 0},
+        {"three options: a held Down runs to the last row", {"a", "b", "c"},
+         {at(5, "press", "down"), at(200, "release", "down"), at(300, "press", "space")}, 2},
+        {"an empty second option is still a row", {"a", "", "c"},
+         {at(5, "press", "down"), at(6, "release", "down"), at(300, "press", "space")}, 1},
+        {"held Up runs back to row 0", {"a", "b", "c"},
+         {at(5, "press", "down"), at(100, "release", "down"), at(150, "press", "up"), at(250, "release", "up"),
+          at(300, "press", "space")}, 0},
+        {"Up wins over Down", {"a", "b", "c"},
+         {at(5, "press", "down"), at(100, "press", "up"), at(200, "release", "up"), at(200, "release", "down"),
+          at(300, "press", "space")}, 0},
+        {"a move wins over Space", {"a", "b", "c"},
+         {at(5, "press", "space"), at(5, "press", "down"), at(100, "release", "down")}, 2},
+        {"keystrokes alone do nothing", {"a", "b", "c"},
+         {at(5, "type", "  "), at(50, "press", "down"), at(51, "release", "down"), at(300, "press", "space")}, 1},
+    };
+    for (const choicecase &c : cases) {
+        SCOPED_TRACE(c.rule);
+        vk::autoplay.clear();
+        vk::resetheadless();
+        vk::setkeystate(vk::KEY_SPACE, false);
+        play(c.keys);
+        vk::choice(c.options[0], c.options[1], c.options[2]);
+        EXPECT_EQ(vk::cursor, c.row);
+        EXPECT_GE(vk::virtualms(), 100);
+        EXPECT_LT(vk::virtualms(), 1000);
+        EXPECT_EQ(vk::textline1 + vk::textline2 + vk::textline3, "");
+        EXPECT_EQ(vk::selected, 0);
+        EXPECT_EQ(vk::keylatch, 0);
+    }
+}
+
+TEST_F(scripttest, choice_with_space_still_held_picks_row_zero_at_the_second_pass) {
+    vk::setkeystate(vk::KEY_SPACE, true);
+    long long flips = vk::flipcount;
+    vk::choice("a", "b", "c");
+    EXPECT_EQ(vk::cursor, 0);
+    EXPECT_EQ(vk::virtualms(), 2);
+    EXPECT_EQ(vk::flipcount, flips + 1);
+}
+
+}  // namespace
