@@ -9,9 +9,9 @@ namespace vk {
 std::array<charrecord, CHARSLOTS> chars{};
 int32_t hero = 0;
 
-// True when a map cell has a tilepos entry for its world position 15 * (c + 1). Only the map's
-// cells 0..49 are accepted: a character placed anywhere else would stand off the map.
-static bool validcell(int c) { return c >= 0 && c < MAPTILES && inslot(c + 1, TABLEPOSITIONS); }
+// True for the map's cells 0..49, whose world positions 15 * (c + 1) are tilepos entries 1..50.
+// Any other cell is refused: a character placed there would stand off the map.
+static bool validcell(int c) { return c >= 0 && c < MAPTILES; }
 
 // Copies one matching record of the character file into a slot, placed on a cell and facing dir.
 static void readcharrecord(reader &r, charrecord &c, int n, int cx, int cy, int dir) {
@@ -51,11 +51,8 @@ void loadchar(int slot, int cx, int cy, int dir, int id) {
     closeread(r);
 }
 
-// Empties a slot; its id and step count stay for whoever reads them afterwards.
-void cleanchar(int i) {
-    currentroutine = "cleanchar";
-    if (!validchar(i)) return;
-    charrecord &c = chars[i];
+// The fields of an empty slot; id and stepcount are left as they are.
+static void emptyrecord(charrecord &c) {
     c.x = -1;
     c.y = -1;
     c.dir = -1;
@@ -70,6 +67,12 @@ void cleanchar(int i) {
     c.weapon = -1;
     c.shield = -1;
     c.exp = 0;
+}
+
+// Empties a slot; its id and step count stay for whoever reads them afterwards.
+void cleanchar(int i) {
+    currentroutine = "cleanchar";
+    if (validchar(i)) emptyrecord(chars[i]);
 }
 
 // Empties slots 1..10; the hero's slot is left alone.
@@ -99,13 +102,11 @@ void chardir(int i, int d) {
 
 // The table as at program start: slots 1..10 empty, slot 0 zero, nobody roaming.
 void resetchars() {
-    for (charrecord &c : chars) c = charrecord{};
-    for (int i = 1; i < CHARSLOTS; ++i) {
-        charrecord &c = chars[i];
-        c.x = c.y = c.dir = -1;
-        c.sprite = c.weapon = c.shield = -1;
+    for (int i = 0; i < CHARSLOTS; ++i) {
+        chars[i] = charrecord{};
+        if (i > 0) emptyrecord(chars[i]);
+        chars[i].roaming = -1;
     }
-    for (charrecord &c : chars) c.roaming = -1;
     hero = 0;
     quitflag = 0;
 }
