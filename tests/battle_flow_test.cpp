@@ -1,0 +1,244 @@
+// The fight end to end with scripted keys and draws: menus, escapes, the won fight, animations.
+#include <string>
+#include <vector>
+
+#include "battle.h"
+#include "battlekeys.h"
+#include "chars.h"
+#include "frame.h"
+#include "gfx.h"
+#include "script.h"
+#include "testsupport.h"
+
+namespace {
+
+using vkt::at;
+using vkt::tap;
+using vkt::taps;
+
+constexpr int OPENINGDRAWS = 81 * 60;   // streak colours of the opening: 81 frames of 60 lines
+constexpr int ARENADRAWS = 45;          // streak colours of one exchange frame
+
+class fighttest : public vkt::enginetest {
+protected:
+    void SetUp() override {
+        vkt::enginetest::SetUp();
+        vkt::writefile("KARVELT\\SCRIPTS\\weap.scr",
+                       "WEAPON,3,Sword,5,4,0\nEXP,0,-1,Slash,-40,100,Stab,0,0,Cut,0,0\nENDWEAPON\n"
+                       "WEAPON,7,Fangs,1,1,0\nEXP,0,-1,Bite,100,0,Claw,100,0,Tail,100,0\nENDWEAPON\n");
+        vkt::writefile("KARVELT\\SCRIPTS\\shield.scr", "SHIELD,1,Buckler,2\n");
+        vk::charrecord &foe = vk::chars[1];
+        vk::setname(foe, "Grub");
+        foe.hp = foe.maxhp = 5;
+        foe.actions = 0;   // the foe never attacks, so only the hero's draws matter
+        foe.weapon = 7;
+        foe.shield = -1;
+        foe.sprite = 1;
+        foe.id = 42;
+    }
+    void script(std::vector<double> draws) {
+        vk::scripteddraws.assign(draws.begin(), draws.end());
+        vk::randomdrawcount = 0;
+    }
+};
+
+void pad(std::vector<double> &v, int n) { v.insert(v.end(), n, 0.0); }
+
+struct menucase {
+    const char *what;
+    const char *lastrow;          // empty: a two-row menu
+    std::vector<std::string> keys;
+    int chosen;
+};
+
+TEST_F(fighttest, menu_moves_one_row_per_key_and_stays_inside_its_rows) {
+    const std::vector<menucase> cases = {
+        {"up on the first row", "C", {"up"}, 0},
+        {"down past the last row", "C", {"down", "down", "down"}, 2},
+        {"down then up", "C", {"down", "up"}, 0},
+        {"two rows", "", {"down", "down"}, 1},
+        {"other keys ignored", "C", {"a", "down", "enter"}, 1},
+    };
+    for (const menucase &c : cases) {
+        SCOPED_TRACE(c.what);
+        vk::autoplay.clear();
+        vk::resetheadless();
+        vk::cursor = 0;
+        tap(taps(100, c.keys), "space");
+        vk::menu("A", "B", c.lastrow);
+        EXPECT_EQ(vk::cursor, c.chosen);
+        EXPECT_EQ(vk::selected, 0);
+        EXPECT_EQ(vk::textline1, "");
+        EXPECT_EQ(vk::textline3, "");
+    }
+}
+
+TEST_F(fighttest, menu_key_held_down_acts_once) {
+    at(100, "press", "down");   // auto-repeat keystrokes follow, but the menu reads held keys
+    at(1500, "dump", "held.json");
+    at(2000, "release", "down");
+    tap(2100, "space");
+    vk::menu("A", "B", "C");
+    EXPECT_EQ(vk::cursor, 1);
+    nlohmann::json held = vkt::readjson("held.json");
+    EXPECT_EQ(held["cursor"], 1);
+    EXPECT_EQ(held["textline2"], "B");   // drawn in upper case, in place
+}
+
+TEST_F(fighttest, won_fight_queues_moves_marks_the_foe_and_awards_experience) {
+    long long t = taps(100, std::vector<std::string>(7, "space"));   // "Combat", then move 1 six times
+    at(t + 500, "dump", "queued.json");
+    at(20000, "dump", "message.json");
+    tap(20100, "space");
+    std::vector<double> draws;
+    pad(draws, OPENINGDRAWS + ARENADRAWS);
+    // Trigger 1, move 0, effect, connect, critical, experience 0.625 * 20 = 12, spread 0;
+    // then the foe's trigger.
+    draws.insert(draws.end(), {0.34, 0.0, 0.0, 0.0, 0.0, 0.625, 0.0, 0.0});
+    script(draws);
+    long long flips = vk::flipcount;
+    vk::fight(0, 1);
+
+    nlohmann::json queued = vkt::readjson("queued.json");
+    EXPECT_EQ(queued["movecount"], nlohmann::json::array({6, 0, 0}));
+    EXPECT_EQ(queued["weapons"][0]["name"], "Sword");
+    EXPECT_EQ(queued["shieldname1"], "Buckler");
+    nlohmann::json message = vkt::readjson("message.json");
+    EXPECT_EQ(message["textline1"], "Vadudi gains12");
+    EXPECT_EQ(message["textline2"], "experience.");
+    EXPECT_EQ(message["textline3"], "Experience is now12");
+
+    EXPECT_EQ(vk::chars[0].exp, 12);
+    EXPECT_EQ(vk::chars[0].hp, 60);
+    EXPECT_EQ(vk::defeated[42], 1);
+    EXPECT_EQ(vk::chars[1].sprite, -1);
+    EXPECT_EQ(vk::chars[1].weapon, -1);
+    EXPECT_EQ(vk::getname(vk::chars[1]), "");
+    EXPECT_EQ(vk::chars[1].id, 42);
+    EXPECT_EQ(vk::escapestate, 0);
+    // The exchange: 45 + 8 draws, then two flash frames of two triggers each. The walk home
+    // after a push of -3 takes 90 frames, then 5 sliding frames, each 60 streak colours.
+    EXPECT_EQ(vk::randomdrawcount, OPENINGDRAWS + ARENADRAWS + 8 + 4 + 95 * 60);
+    // 7 menus, the opening's 103 frames, 3 exchange frames, 157 closing frames, the message.
+    EXPECT_EQ(vk::flipcount - flips, 7 + 103 + 3 + 157 + 2);
+}
+
+TEST_F(fighttest, beaten_foe_without_a_defeated_entry_is_still_cleared) {
+    vk::chars[1].id = 600;
+    taps(100, std::vector<std::string>(7, "space"));
+    tap(20100, "space");
+    std::vector<double> draws;
+    pad(draws, OPENINGDRAWS + ARENADRAWS);
+    draws.insert(draws.end(), {0.34, 0.0, 0.0, 0.0, 0.0, 0.0, 0.0, 0.0});
+    script(draws);
+    vk::fight(0, 1);
+    EXPECT_EQ(vk::chars[1].sprite, -1);
+    EXPECT_EQ(vk::chars[1].id, 600);
+    for (int32_t d : vk::defeated) ASSERT_EQ(d, 0);
+}
+
+TEST_F(fighttest, magic_menu_returns_to_the_command_menu_whatever_is_chosen) {
+    struct magiccase {
+        const char *row;
+        std::vector<std::string> keys;   // in the magic menu, whose highlight starts on row 1
+        int cursorinmagic;
+    };
+    const std::vector<magiccase> cases = {
+        {"Offensive", {"up"}, 0}, {"Defensive", {}, 1}, {"Back", {"down"}, 2}};
+    for (const magiccase &c : cases) {
+        SCOPED_TRACE(c.row);
+        TearDown();   // each case from a fresh engine and folder
+        SetUp();
+        long long t = taps(100, {"down", "space"});
+        at(t, "dump", "magic.json");
+        t = taps(t + 100, c.keys);
+        at(t, "dump", "inmagic.json");
+        t = taps(t + 100, {"space"});
+        at(t, "dump", "command.json");
+        t = taps(t + 100, {"down", "down", "space"});   // "Run"
+        at(t + 200, "dump", "escape.json");
+        tap(t + 300, "space");
+        script({0.2});   // 20 is below 50: the escape succeeds
+        vk::fight(0, 1);
+
+        nlohmann::json magic = vkt::readjson("magic.json");
+        EXPECT_EQ(magic["textline1"], "OFFENSIVE");
+        EXPECT_EQ(magic["textline3"], "BACK");
+        EXPECT_EQ(magic["cursor"], 1);
+        EXPECT_EQ(vkt::readjson("inmagic.json")["cursor"], c.cursorinmagic);
+        nlohmann::json command = vkt::readjson("command.json");
+        EXPECT_EQ(command["textline1"], "COMBAT");
+        EXPECT_EQ(command["cursor"], 0);
+        EXPECT_EQ(command["movecount"], nlohmann::json::array({0, 0, 0}));
+        EXPECT_EQ(vkt::readjson("escape.json")["textline1"], "You escape from battle.");
+        EXPECT_EQ(vk::escapestate, 1);
+        EXPECT_EQ(vk::randomdrawcount, 1);
+        EXPECT_EQ(vk::chars[0].exp, 0);
+        EXPECT_EQ(vk::chars[1].sprite, 1);
+    }
+}
+
+TEST_F(fighttest, failed_escape_runs_the_exchange_without_the_hero_then_next_turn_escapes) {
+    vk::chars[1].hp = 4;   // the records keep the hit points of earlier turns
+    long long t = taps(100, {"down", "down", "space"});
+    at(t + 200, "dump", "fail.json");
+    tap(t + 300, "space");
+    at(14000, "dump", "turn2.json");
+    taps(15000, {"down", "down", "space"});
+    at(15500, "dump", "escape.json");
+    tap(15600, "space");
+    std::vector<double> draws = {0.6};        // 60: the first escape fails
+    pad(draws, OPENINGDRAWS + ARENADRAWS);    // nobody has attacks: the exchange is one frame
+    pad(draws, 80 * 60);                      // the walk home, 75 frames, and 5 sliding frames
+    draws.push_back(0.2);                     // the second escape succeeds
+    script(draws);
+    vk::fight(0, 1);
+
+    EXPECT_EQ(vkt::readjson("fail.json")["textline1"], "You fail to escape!");
+    nlohmann::json turn2 = vkt::readjson("turn2.json");
+    EXPECT_EQ(turn2["textline1"], "COMBAT");
+    EXPECT_EQ(turn2["hp1"], 60);
+    EXPECT_EQ(turn2["hp2"], 4);
+    EXPECT_EQ(vkt::readjson("escape.json")["textline1"], "You escape from battle.");
+    EXPECT_TRUE(vk::scripteddraws.empty());
+    EXPECT_EQ(vk::randomdrawcount, 1 + OPENINGDRAWS + ARENADRAWS + 80 * 60 + 1);
+    EXPECT_EQ(vk::escapestate, 1);
+    EXPECT_EQ(vk::chars[1].hp, 4);
+    EXPECT_EQ(vk::chars[0].exp, 0);
+}
+
+TEST_F(fighttest, fighter_indices_outside_the_table_start_no_fight) {
+    for (auto [a, b] : std::vector<std::pair<int, int>>{{11, 1}, {0, -1}, {-1, 0}, {0, 11}}) {
+        long long flips = vk::flipcount;
+        vk::fight(a, b);
+        EXPECT_EQ(vk::flipcount, flips);
+        EXPECT_EQ(vk::randomdrawcount, 0);
+    }
+}
+
+TEST_F(fighttest, opening_and_closing_take_their_frames_and_draws) {
+    vk::seedrandom(3);
+    long long flips = vk::flipcount;
+    vk::startbattle();
+    EXPECT_EQ(vk::flipcount - flips, 103);
+    EXPECT_EQ(vk::randomdrawcount, OPENINGDRAWS);
+    struct closecase {
+        int shift, hp2, frames;
+    };
+    const std::vector<closecase> cases = {{0, 5, 142}, {-15, 5, 217}, {15, 5, 217}, {4, 5, 162}, {-3, 0, 157}};
+    for (const closecase &c : cases) {
+        SCOPED_TRACE(c.shift);
+        vk::fighter2 = 1;
+        vk::chars[1].sprite = 1;
+        vk::battleshift = c.shift;
+        vk::hp2 = c.hp2;
+        vk::randomdrawcount = 0;
+        flips = vk::flipcount;
+        vk::endbattle();
+        EXPECT_EQ(vk::flipcount - flips, c.frames);
+        EXPECT_EQ(vk::randomdrawcount, 60 * (c.frames - 62));   // all but the 62 frames at home
+        EXPECT_EQ(vk::chars[1].sprite, c.hp2 <= 0 ? -1 : 1);
+    }
+}
+
+}  // namespace
