@@ -347,6 +347,9 @@ TEST_F(enginetest, updatemapimages_renders_three_layers) {
     vk::mapgrid[9][9] = -3;     // no slot at all
     vk::mapgrid[10][10] = 301;
     vk::mapgrid[20][50] = 100;  // row 50: only its overlay shows, in row 49
+    vk::setimageheader(vk::tilepics[230], 8, 8);   // a smaller picture covers part of its cell
+    std::memset(vk::tilepics[230].bytes.data() + 4, 55, 64);
+    vk::mapgrid[30][30] = 230;
     filllayer(vk::lowerlayer, 99);
     filllayer(vk::hitlayer, 98);
     filllayer(vk::masklayer, 97);
@@ -373,6 +376,10 @@ TEST_F(enginetest, updatemapimages_renders_three_layers) {
             EXPECT_EQ(layerpixel(vk::masklayer, px, py), p.mask);
         }
     }
+    EXPECT_EQ(layerpixel(vk::lowerlayer, 450, 450), 55);
+    EXPECT_EQ(layerpixel(vk::lowerlayer, 457, 457), 55);
+    EXPECT_EQ(layerpixel(vk::lowerlayer, 458, 450), 99);
+    EXPECT_EQ(layerpixel(vk::lowerlayer, 450, 458), 99);
     EXPECT_EQ(vk::imagewidth(vk::lowerlayer), 750);
     EXPECT_EQ(vk::imageheight(vk::masklayer), 750);
 }

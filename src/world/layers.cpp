@@ -1,4 +1,6 @@
 // The tileset's three tile tables and the three pre-rendered map layers.
+#include <cstring>
+
 #include "frame.h"
 #include "gfx.h"
 #include "world.h"
@@ -36,18 +38,35 @@ void loadtileset(const std::string &name) {
     clearpage();
 }
 
+// True when a 15x15 picture at (x, y) lies wholly inside a 750x750 layer.
+static bool wholetile(layerimage &target, spriteimage &tile, int x, int y) {
+    return imagewidth(tile) == TILESIZE && imageheight(tile) == TILESIZE && imagewidth(target) == LAYERSIZE &&
+           imageheight(target) == LAYERSIZE && x >= 0 && y >= 0 && x <= LAYERSIZE - TILESIZE &&
+           y <= LAYERSIZE - TILESIZE;
+}
+
 // Copies the picture of tile n opaquely into layer at (x, y); a number without a slot draws
-// nothing, so the layer keeps what it held there.
+// nothing, so the layer keeps what it held there. A whole tile is copied with fixed-size row
+// copies, which a map load does 7803 times; anything else takes the general clipped copy.
 static void blittile(layerimage &target, spritetable &table, int32_t n, int x, int y) {
     if (!inslot(n, SPRITESLOTS)) return;
-    blit(target, x, y, table[n]);
+    spriteimage &tile = table[n];
+    if (!wholetile(target, tile, x, y)) {
+        blit(target, x, y, tile);
+        return;
+    }
+    uint8_t *d = target.bytes.data() + 4 + static_cast<size_t>(y) * LAYERSIZE + x;
+    const uint8_t *s = tile.bytes.data() + 4;
+    for (int r = 0; r < TILESIZE; ++r) std::memcpy(d + static_cast<size_t>(r) * LAYERSIZE, s + r * TILESIZE, TILESIZE);
 }
 
 // Renders every cell of mapgrid from table into layer; `shift` rows higher for the overlay.
+// The cells do not overlap, so the order is free: row by row keeps the writes in one band of
+// the layer at a time.
 static void renderlayer(layerimage &target, spritetable &table, int firstrow, int shift) {
     clearpage();
-    for (int x = 0; x < MAPCELLS; ++x)
-        for (int y = firstrow; y < MAPCELLS; ++y)
+    for (int y = firstrow; y < MAPCELLS; ++y)
+        for (int x = 0; x < MAPCELLS; ++x)
             blittile(target, table, mapgrid[x][y], TILESIZE * x, TILESIZE * (y - shift));
 }
 

@@ -1,0 +1,142 @@
+// Benchmarks of the world: frame composition, map loading and the layer copies, each beside memcpy.
+#include <benchmark/benchmark.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdio>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "chars.h"
+#include "frame.h"
+#include "gfx.h"
+#include "world.h"
+
+namespace {
+
+using benchclock = std::chrono::steady_clock;
+
+constexpr size_t SCREENBYTES = 64000;   // one 320x200 page
+
+// Source and target of the memcpy baseline, apart from the engine's own buffers.
+std::vector<uint8_t> basesrc(SCREENBYTES, 7), basedst(SCREENBYTES);
+
+// Seconds taken by `copies` memcpys of `bytes` bytes.
+double baseline(int copies, size_t bytes) {
+    auto t0 = benchclock::now();
+    for (int i = 0; i < copies; ++i) {
+        std::memcpy(basedst.data(), basesrc.data(), bytes);
+        benchmark::DoNotOptimize(basedst.data());
+        benchmark::ClobberMemory();
+    }
+    return std::chrono::duration<double>(benchclock::now() - t0).count();
+}
+
+// Runs op once per iteration with its own time as the iteration time, the baseline timed
+// right beside it, and reports both and their ratio.
+template <class F>
+void besidememcpy(benchmark::State &state, int copies, size_t bytes, F op) {
+    double optotal = 0, basetotal = 0;
+    for (auto _ : state) {
+        auto t0 = benchclock::now();
+        op();
+        double t = std::chrono::duration<double>(benchclock::now() - t0).count();
+        benchmark::ClobberMemory();
+        state.SetIterationTime(t);
+        optotal += t;
+        basetotal += baseline(copies, bytes);
+    }
+    double n = static_cast<double>(state.iterations());
+    state.counters["op_us"] = optotal / n * 1e6;
+    state.counters["memcpy_us"] = basetotal / n * 1e6;
+    state.counters["ratio"] = optotal / basetotal;
+}
+
+// A tile of one colour, with a see-through corner so that transparent copies have work.
+void filltile(vk::spriteimage &img, int colour) {
+    vk::setimageheader(img, 15, 15);
+    std::memset(img.bytes.data() + 4, colour, 225);
+    img.bytes[4] = 0;
+}
+
+// An engine state with a full map rendered, 11 characters on screen and a console picture.
+void worldfixture() {
+    vk::resetall();
+    vk::openscreen();
+    for (int n = 0; n < vk::SHEETTILES; ++n) {
+        filltile(vk::tilepics[n], 1 + n);
+        filltile(vk::hitpics[n], n % 8);
+        filltile(vk::maskpics[n], n % 3 ? 0 : 2 + n);
+    }
+    for (int s = 0; s < vk::SPRITESLOTS; ++s) filltile(vk::charpics[s], 1 + s % 250);
+    for (int x = 0; x < vk::MAPCELLS; ++x)
+        for (int y = 0; y < vk::MAPCELLS; ++y) vk::mapgrid[x][y] = (x * 7 + y * 3) % vk::SHEETTILES;
+    vk::updatemapimages();
+    vk::setimageheader(vk::consolepic, 320, 200);
+    for (int i = 0; i < 64000; ++i) vk::consolepic.bytes[4 + i] = (i % 320) < 230 && (i / 320) < 160 ? 0 : 9;
+    for (int i = 0; i < vk::CHARSLOTS; ++i) {
+        vk::chars[i].x = 300 + 15 * i;
+        vk::chars[i].y = 300 + 8 * i;
+        vk::chars[i].sprite = i % 6;
+        vk::chars[i].dir = i % 4;
+        vk::chars[i].frame = i % 4;
+    }
+}
+
+// A full frame: ground, 11 characters, overlay, console; beside 4 page copies (target 3x).
+void BM_updatescreen(benchmark::State &state) {
+    worldfixture();
+    besidememcpy(state, 4, SCREENBYTES, [] {
+        vk::setcamera(vk::hero);
+        vk::updatescreen();
+    });
+}
+BENCHMARK(BM_updatescreen)->UseManualTime();
+
+// A full map read and rendered into its three layers; beside 4 page copies (target < 1 ms).
+void BM_loadmap(benchmark::State &state) {
+    worldfixture();
+    char tmpl[] = "/tmp/vokulobench.XXXXXX";
+    std::string dir = mkdtemp(tmpl);
+    char old[4096];
+    if (!getcwd(old, sizeof old)) old[0] = 0;
+    if (chdir(dir.c_str()) != 0) {
+        state.SkipWithError("no working directory");
+        return;
+    }
+    mkdir("KARVELT", 0755);
+    mkdir("KARVELT/MAPS", 0755);
+    vk::savemap("bench");
+    besidememcpy(state, 4, SCREENBYTES, [] { vk::loadmap("bench"); });
+    std::remove("KARVELT/MAPS/bench.map");
+    rmdir("KARVELT/MAPS");
+    rmdir("KARVELT");
+    if (old[0] && chdir(old) != 0) state.SkipWithError("could not return");
+    rmdir(dir.c_str());
+}
+BENCHMARK(BM_loadmap)->UseManualTime()->Unit(benchmark::kMicrosecond);
+
+// A 320x200 window out of a layer, opaque; beside one page copy (target 1.5x).
+void BM_blit_layer_window(benchmark::State &state) {
+    worldfixture();
+    besidememcpy(state, 1, SCREENBYTES, [] { vk::blit(vk::SCREEN, -200, -300, vk::lowerlayer); });
+}
+BENCHMARK(BM_blit_layer_window)->UseManualTime();
+
+// A layer clipped to the screen, colour 0 see-through; beside one page copy (target 4x).
+void BM_transblit_layer_window(benchmark::State &state) {
+    worldfixture();
+    besidememcpy(state, 1, SCREENBYTES, [] { vk::transblit(vk::SCREEN, -200, -300, vk::masklayer); });
+}
+BENCHMARK(BM_transblit_layer_window)->UseManualTime();
+
+// A full-screen picture, colour 0 see-through; beside one page copy (target 4x).
+void BM_transblit_screen_image(benchmark::State &state) {
+    worldfixture();
+    besidememcpy(state, 1, SCREENBYTES, [] { vk::transblit(vk::SCREEN, 0, 0, vk::consolepic); });
+}
+BENCHMARK(BM_transblit_screen_image)->UseManualTime();
+
+}  // namespace
