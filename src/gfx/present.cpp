@@ -32,7 +32,14 @@ void expandpage(const uint8_t *page, const uint8_t *palette768, uint32_t *out, i
     for (int y = 0; y < SCREENH; ++y) {
         const uint8_t *src = page + y * SCREENW;
         uint32_t *dst = out + static_cast<size_t>(y) * outpitch;
-        for (int x = 0; x < SCREENW; ++x) dst[x] = table[src[x]];
+        // Four lookups before their four stores: a store cannot then force the source to be read again.
+        for (int x = 0; x < SCREENW; x += 4) {
+            uint32_t a = table[src[x]], b = table[src[x + 1]], c = table[src[x + 2]], d = table[src[x + 3]];
+            dst[x] = a;
+            dst[x + 1] = b;
+            dst[x + 2] = c;
+            dst[x + 3] = d;
+        }
     }
 }
 

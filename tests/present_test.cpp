@@ -1,0 +1,109 @@
+// Palette expansion for presentation: pixel layouts, row pitch, palette changes between frames.
+#include <gtest/gtest.h>
+
+#include <vector>
+
+#include "platform.h"
+
+namespace {
+
+constexpr int W = vk::SCREENW, H = vk::SCREENH;
+
+// A palette whose entry i is (r, g, b) for the few entries given, black elsewhere.
+struct paletteentry {
+    int index, r, g, b;
+};
+std::vector<uint8_t> makepalette(std::initializer_list<paletteentry> entries) {
+    std::vector<uint8_t> p(vk::PALETTESIZE * 3, 0);
+    for (const paletteentry &e : entries) {
+        p[e.index * 3] = static_cast<uint8_t>(e.r);
+        p[e.index * 3 + 1] = static_cast<uint8_t>(e.g);
+        p[e.index * 3 + 2] = static_cast<uint8_t>(e.b);
+    }
+    return p;
+}
+
+vk::expandformat makeformat(uint32_t r, uint32_t g, uint32_t b, uint32_t a) {
+    vk::expandformat f;
+    f.rmask = r;
+    f.gmask = g;
+    f.bmask = b;
+    f.amask = a;
+    return f;
+}
+
+// Expands a page filled with one index and returns the pixel at (x, y).
+uint32_t expandedpixel(vk::expandformat &f, const std::vector<uint8_t> &palette, uint8_t index) {
+    std::vector<uint8_t> page(vk::PAGEBYTES, index);
+    std::vector<uint32_t> out(vk::PAGEBYTES, 0xDEADBEEF);
+    vk::expandpage(page.data(), palette.data(), out.data(), W, f);
+    return out[H / 2 * W + W / 2];
+}
+
+TEST(expandpage, places_each_channel_where_the_display_format_wants_it) {
+    struct formatcase {
+        const char *name;
+        uint32_t r, g, b, a;
+        int red, green, blue;
+        uint32_t expected;
+    };
+    const formatcase cases[] = {
+        {"ARGB8888", 0x00FF0000, 0x0000FF00, 0x000000FF, 0xFF000000, 0x12, 0x34, 0x56, 0xFF123456},
+        {"ABGR8888", 0x000000FF, 0x0000FF00, 0x00FF0000, 0xFF000000, 0x12, 0x34, 0x56, 0xFF563412},
+        {"RGBA8888", 0xFF000000, 0x00FF0000, 0x0000FF00, 0x000000FF, 0x12, 0x34, 0x56, 0x123456FF},
+        {"XRGB8888 (no alpha)", 0x00FF0000, 0x0000FF00, 0x000000FF, 0, 0x12, 0x34, 0x56, 0x00123456},
+        {"ARGB2101010 white", 0x3FF00000, 0x000FFC00, 0x000003FF, 0xC0000000, 255, 255, 255, 0xFFFFFFFF},
+        {"ARGB2101010 pure red", 0x3FF00000, 0x000FFC00, 0x000003FF, 0xC0000000, 255, 0, 0, 0xFFF00000},
+    };
+    for (const formatcase &c : cases) {
+        vk::expandformat f = makeformat(c.r, c.g, c.b, c.a);
+        auto palette = makepalette({{77, c.red, c.green, c.blue}});
+        EXPECT_EQ(expandedpixel(f, palette, 77), c.expected) << c.name;
+    }
+}
+
+TEST(expandpage, maps_every_index_through_its_own_palette_entry) {
+    std::vector<uint8_t> page(vk::PAGEBYTES), palette(vk::PALETTESIZE * 3);
+    for (int i = 0; i < vk::PAGEBYTES; ++i) page[i] = static_cast<uint8_t>(i * 7 + i / W);
+    for (int i = 0; i < vk::PALETTESIZE; ++i) {
+        palette[i * 3] = static_cast<uint8_t>(i);
+        palette[i * 3 + 1] = static_cast<uint8_t>(255 - i);
+        palette[i * 3 + 2] = static_cast<uint8_t>(i ^ 0x5A);
+    }
+    vk::expandformat f;   // ARGB8888
+    std::vector<uint32_t> out(vk::PAGEBYTES);
+    vk::expandpage(page.data(), palette.data(), out.data(), W, f);
+    for (int i = 0; i < vk::PAGEBYTES; ++i) {
+        int c = page[i];
+        uint32_t want = 0xFF000000u | uint32_t(c) << 16 | uint32_t(255 - c) << 8 | uint32_t(c ^ 0x5A);
+        ASSERT_EQ(out[i], want) << "pixel " << i % W << "," << i / W;
+    }
+}
+
+TEST(expandpage, writes_rows_at_the_pitch_and_leaves_the_row_padding_alone) {
+    const int pitch = W + 13;
+    std::vector<uint8_t> page(vk::PAGEBYTES);
+    for (int y = 0; y < H; ++y)
+        for (int x = 0; x < W; ++x) page[y * W + x] = static_cast<uint8_t>(y);
+    std::vector<uint8_t> palette(vk::PALETTESIZE * 3);
+    for (int i = 0; i < vk::PALETTESIZE; ++i) palette[i * 3 + 2] = static_cast<uint8_t>(i);
+    std::vector<uint32_t> out(static_cast<size_t>(pitch) * H, 0xDEADBEEF);
+    vk::expandformat f;
+    vk::expandpage(page.data(), palette.data(), out.data(), pitch, f);
+    for (int y = 0; y < H; ++y) {
+        EXPECT_EQ(out[y * pitch], 0xFF000000u | uint32_t(y)) << "row " << y;
+        EXPECT_EQ(out[y * pitch + W - 1], 0xFF000000u | uint32_t(y)) << "row " << y;
+        for (int x = W; x < pitch; ++x) ASSERT_EQ(out[y * pitch + x], 0xDEADBEEFu) << "padding of row " << y;
+    }
+}
+
+TEST(expandpage, a_new_palette_takes_effect_on_the_next_frame) {
+    vk::expandformat f;
+    auto before = makepalette({{9, 10, 20, 30}});
+    auto after = makepalette({{9, 200, 100, 50}});
+    EXPECT_EQ(expandedpixel(f, before, 9), 0xFF0A141Eu);
+    EXPECT_EQ(expandedpixel(f, after, 9), 0xFFC86432u);
+    EXPECT_EQ(expandedpixel(f, before, 9), 0xFF0A141Eu);
+}
+
+}  // namespace
