@@ -1,0 +1,389 @@
+// The outdoor tileset "land": base, collision and overlay sheets, tile numbers as the catalogue gives.
+#include <cmath>
+#include <functional>
+
+#include "ground.h"
+
+namespace art {
+
+namespace {
+
+artfile landart;   // the object grids of land.txt
+
+// Stamps a grid of land.txt over a tile.
+void object(canvas &t, const std::string &name) { stamp(t, 0, 0, findgrid(landart, name), landart.legends[""]); }
+
+// Grass with the given variant seed.
+canvas grass(int seed) {
+    canvas t = tilecanvas();
+    drawgrass(t, seed);
+    return t;
+}
+
+// Grass with a grid drawn over it.
+canvas ongrass(const std::string &name, int seed = 1) {
+    canvas t = grass(seed);
+    object(t, name);
+    return t;
+}
+
+// Grass with a few small flowers.
+canvas flowers() {
+    canvas t = grass(4);
+    const int spots[6][2] = {{2, 3}, {9, 2}, {5, 7}, {12, 8}, {3, 12}, {10, 12}};
+    const char *hues[3] = {"yellow", "pink", "white"};
+    for (int k = 0; k < 6; k++) {
+        int x = spots[k][0], y = spots[k][1], c = col(hues[k % 3]);
+        pset(t, x, y - 1, c); pset(t, x - 1, y, c); pset(t, x + 1, y, c); pset(t, x, y + 1, c);
+        pset(t, x, y, col("gold", 12));
+    }
+    return t;
+}
+
+// Tall grass: dense upright blades in three greens.
+canvas tallgrass() {
+    canvas t = grass(23);
+    for (int k = 0; k < 22; k++) {
+        int x = int(noise(k, 3, 23) % 15), y = 4 + int(noise(k, 4, 23) % 11), h = 3 + int(noise(k, 5, 23) % 3);
+        for (int i = 0; i < h; i++) pset(t, x + (i == h - 1 && k % 2 ? 1 : 0), y - i, col("grass", i == h - 1 ? 12 : 4 + i * 2));
+    }
+    return t;
+}
+
+// Dirt path, with or without pebbles.
+canvas path(bool pebbles) {
+    canvas t = tilecanvas();
+    drawdirt(t, pebbles ? 3 : 2);
+    if (pebbles) {
+        const int spots[5][2] = {{3, 3}, {10, 4}, {6, 9}, {12, 11}, {2, 12}};
+        for (auto &p : spots) {
+            pset(t, p[0], p[1], col("stone", 10)); pset(t, p[0] + 1, p[1], col("stone", 7));
+            pset(t, p[0], p[1] + 1, col("stone", 6)); pset(t, p[0] + 1, p[1] + 1, col("stone", 4));
+        }
+    }
+    return t;
+}
+
+// The trunk of a tree on grass; the crown is in the overlay.
+canvas trunk() {
+    canvas t = grass(5);
+    drawshadow(t, 7, 12, 6, 2);
+    for (int y = 0; y < 14; y++) {
+        int w = y > 10 ? 7 : 5, x0 = 7 - w / 2;
+        for (int x = x0; x < x0 + w; x++) pset(t, x, y, col("wood", x == x0 ? 2 : x == x0 + w - 1 ? 3 : x < 7 ? 6 : 5));
+        pset(t, x0 - 1, y, col("outline")); pset(t, x0 + w, y, col("outline"));
+    }
+    fillrect(t, 5, 5, 1, 2, col("wood", 8));
+    pset(t, 8, 8, col("wood", 3));
+    fillrect(t, 3, 14, 9, 1, col("outline"));
+    return t;
+}
+
+// The crown of a tree, drawn in the cell above its trunk.
+canvas crown() {
+    canvas t = tilecanvas();
+    drawleafball(t, 7, 7, 6, 5);
+    drawleafball(t, 4, 9, 3, 6);
+    drawleafball(t, 10, 9, 3, 7);
+    fillrect(t, 6, 14, 3, 1, col("wood", 3));
+    outline(t, col("outline"));
+    return t;
+}
+
+// A round bush on grass.
+canvas bush() {
+    canvas t = grass(6);
+    drawshadow(t, 8, 12, 6, 2);
+    canvas b = tilecanvas();
+    drawleafball(b, 7, 8, 5, 9);
+    drawleafball(b, 4, 10, 3, 10);
+    drawleafball(b, 10, 10, 3, 11);
+    outline(b, col("outline"));
+    paste(t, 0, 0, b);
+    return t;
+}
+
+// A grey rock on grass.
+canvas rock() {
+    canvas t = grass(7);
+    drawshadow(t, 8, 12, 6, 2);
+    canvas b = tilecanvas();
+    drawboulder(b, 7, 8, 6, 5, 3);
+    outline(b, col("outline"));
+    paste(t, 0, 0, b);
+    return t;
+}
+
+// A ring of small red-capped mushrooms on grass.
+canvas mushrooms() {
+    canvas t = grass(19);
+    for (int k = 0; k < 7; k++) {
+        double a = k * 6.2831853 / 7;
+        int x = 7 + int(std::lround(std::cos(a) * 5)), y = 7 + int(std::lround(std::sin(a) * 4));
+        pset(t, x, y + 1, col("sand", 13));
+        pset(t, x - 1, y, col("roof", 8)); pset(t, x, y, col("roof", 10)); pset(t, x + 1, y, col("roof", 7));
+        pset(t, x, y - 1, col("roof", 9));
+    }
+    pset(t, 7, 7, col("grass", 12));
+    return t;
+}
+
+// House wall: light plaster between dark timber at the top and bottom; `ends` puts posts at a side.
+canvas wall(bool leftpost, bool rightpost) {
+    canvas t = tilecanvas();
+    for (int y = 0; y < 15; y++)
+        for (int x = 0; x < 15; x++) pset(t, x, y, col("sand", noise(x, y, 13) % 9 == 0 ? 11 : 12));
+    fillrect(t, 0, 0, 15, 2, col("wood", 4));
+    fillrect(t, 0, 13, 15, 2, col("wood", 3));
+    fillrect(t, 0, 12, 15, 1, col("sand", 8));
+    if (leftpost) { fillrect(t, 0, 0, 3, 15, col("wood", 4)); fillrect(t, 0, 0, 1, 15, col("outline")); }
+    if (rightpost) { fillrect(t, 12, 0, 3, 15, col("wood", 3)); fillrect(t, 14, 0, 1, 15, col("outline")); }
+    return t;
+}
+
+// The house wall with a door or window over it.
+canvas wallwith(const std::string &name) {
+    canvas t = wall(false, false);
+    object(t, name);
+    return t;
+}
+
+// Village wall of grey stone blocks.
+canvas stonewall() {
+    canvas t = tilecanvas();
+    drawblocks(t, 4, 17);
+    fillrect(t, 0, 0, 15, 1, col("stone", 12));
+    return t;
+}
+
+// Bridge: planks laid across, rails at both sides, water at the very edges.
+canvas bridge() {
+    canvas t = tilecanvas();
+    drawplanks(t, true, 9, 18);
+    for (int y = 0; y < 15; y++) {
+        pset(t, 0, y, col("wood", 3)); pset(t, 1, y, col("wood", 6));
+        pset(t, 13, y, col("wood", 6)); pset(t, 14, y, col("wood", 3));
+    }
+    return t;
+}
+
+// Water with a variant seed.
+canvas water(int seed) {
+    canvas t = tilecanvas();
+    drawwater(t, seed);
+    return t;
+}
+
+// Water edge: grass above a sandy bank, then water.
+canvas wateredge() {
+    canvas t = water(31);
+    canvas g = grass(31);
+    paste(t, 0, 0, crop(g, 0, 0, 15, 5), true);
+    for (int x = 0; x < 15; x++) {
+        int dip = int(noise(x / 3, 0, 31) % 2);
+        pset(t, x, 5 + dip, col("sand", 9));
+        pset(t, x, 5, col("grass", 4));
+        pset(t, x, 6 + dip, col("sand", 6));
+        pset(t, x, 7 + dip, col("water", 9));
+    }
+    return t;
+}
+
+// Roof tiles in overlapping rows; `fromrow` is the first row drawn.
+void rooftiles(canvas &t, int fromrow) {
+    for (int y = fromrow; y < 15; y++)
+        for (int x = 0; x < 15; x++) {
+            int course = (y + 1) / 4, bx = (x + course * 2) % 4, by = (y + 1) % 4;
+            int shade = by == 3 ? 5 : bx == 0 ? 7 : 9 + (by == 0 ? 1 : 0);
+            pset(t, x, y, col("roof", shade));
+        }
+}
+
+// A roof cell: tiles, with a dark verge at the open ends.
+canvas roof(bool leftend, bool rightend) {
+    canvas t = tilecanvas();
+    rooftiles(t, 0);
+    fillrect(t, 0, 14, 15, 1, col("roof", 3));
+    if (leftend) { fillrect(t, 0, 0, 2, 15, col("wood", 3)); fillrect(t, 0, 0, 1, 15, col("outline")); }
+    if (rightend) { fillrect(t, 13, 0, 2, 15, col("wood", 3)); fillrect(t, 14, 0, 1, 15, col("outline")); }
+    return t;
+}
+
+// The upper roof seen over whatever stands above the house: tiles under a ridge cap.
+canvas roofedge(bool leftend, bool rightend) {
+    canvas t = tilecanvas();
+    rooftiles(t, 8);
+    fillrect(t, 0, 7, 15, 1, col("outline"));
+    fillrect(t, 0, 8, 15, 2, col("roof", 12));
+    fillrect(t, 0, 9, 15, 1, col("roof", 8));
+    if (leftend) { fillrect(t, 0, 7, 2, 8, col("wood", 3)); fillrect(t, 0, 7, 1, 8, col("outline")); }
+    if (rightend) { fillrect(t, 13, 7, 2, 8, col("wood", 3)); fillrect(t, 14, 7, 1, 8, col("outline")); }
+    return t;
+}
+
+// A roof cell with the lower part of a chimney.
+canvas roofchimney() {
+    canvas t = roof(false, false);
+    fillrect(t, 4, 0, 7, 9, col("stone", 6));
+    fillrect(t, 5, 0, 5, 8, col("stone", 9));
+    fillrect(t, 5, 3, 5, 1, col("stone", 5));
+    fillrect(t, 4, 9, 7, 1, col("outline"));
+    fillrect(t, 4, 0, 1, 9, col("outline")); fillrect(t, 10, 0, 1, 9, col("outline"));
+    return t;
+}
+
+// The ridge above a chimney cell, with the chimney's top and a wisp of smoke.
+canvas chimneytop() {
+    canvas t = roofedge(false, false);
+    object(t, "chimney");
+    pset(t, 7, 5, col("stone", 13)); pset(t, 8, 4, col("stone", 12)); pset(t, 7, 2, col("stone", 11));
+    return t;
+}
+
+// A red flower bed: soil edged with stones, red blooms.
+canvas flowerbed() {
+    canvas t = tilecanvas();
+    drawdirt(t, 37);
+    for (int y = 0; y < 15; y++)
+        for (int x = 0; x < 15; x++) {
+            if ((x + 2 * y) % 5 == 0 && y % 3 != 2) pset(t, x, y, col("roof", 9));
+            else if ((x + 2 * y) % 5 == 1 && y % 3 == 0) pset(t, x, y, col("leaf", 6));
+        }
+    frame(t, 0, 0, 15, 15, col("stone", 8));
+    return t;
+}
+
+// A round hay bale on grass.
+canvas haybale() {
+    canvas t = grass(39);
+    drawshadow(t, 8, 12, 6, 2);
+    canvas b = tilecanvas();
+    for (int y = 3; y < 14; y++)
+        for (int x = 2; x < 13; x++) {
+            int dx = x - 7, dy = y - 8;
+            if (dx * dx + dy * dy > 30) continue;
+            int shade = 8 + (dx * dx + dy * dy < 8 ? 2 : 0) + ((x + y) % 3 == 0 ? 1 : 0) - (dx + dy > 4 ? 3 : 0);
+            pset(b, x, y, col("gold", shade));
+        }
+    pset(b, 7, 8, col("gold", 4)); pset(b, 6, 8, col("gold", 6));
+    outline(b, col("outline"));
+    paste(t, 0, 0, b);
+    return t;
+}
+
+// Arena ground (the middle row the fighters stand on, or the row below it).
+canvas arenaground(bool front) {
+    canvas t = tilecanvas();
+    for (int y = 0; y < 15; y++)
+        for (int x = 0; x < 15; x++) {
+            uint32_t n = noise(x, y, 200) % 10;
+            int shade = front ? (n < 3 ? 5 : 6) : (n < 2 ? 7 : n < 9 ? 8 : 10);
+            pset(t, x, y, col("grass", shade));
+        }
+    if (!front) fillrect(t, 0, 12, 15, 3, col("grass", 6));
+    else fillrect(t, 0, 0, 15, 1, col("grass", 7));
+    return t;
+}
+
+// Arena backdrop: a sky band over a clipped hedge.
+canvas arenahedge() {
+    canvas t = tilecanvas();
+    fillrect(t, 0, 0, 15, 3, col("skyhigh"));
+    fillrect(t, 0, 3, 15, 2, col("skymid"));
+    for (int x = 0; x < 15; x++) {
+        int top = 4 + int(noise(x, 0, 202) % 2) + (x % 5 == 2 ? -1 : 0);
+        for (int y = top; y < 15; y++) {
+            int shade = y == top ? 8 : 3 + int(noise(x, y, 202) % 4) - (y > 12 ? 1 : 0);
+            pset(t, x, y, col("leaf", shade));
+        }
+    }
+    return t;
+}
+
+// Collision picture: one colour over the whole tile.
+canvas solidtile(int colour) { return canvas(15, 15, colour); }
+
+// The trunk's collision: solid only in the bottom middle 5x5 square.
+canvas trunkhit() {
+    canvas t = tilecanvas();
+    fillrect(t, 5, 10, 5, 5, 8);
+    return t;
+}
+
+struct landtile {
+    int n;                            // tile number
+    std::function<canvas()> base;     // the ground picture
+    int hit;                          // collision colour over the whole tile; -1 for the trunk's own
+    std::function<canvas()> over;     // overlay picture, or none
+};
+
+// Every outdoor tile: picture, collision and overlay.
+std::vector<landtile> landtiles() {
+    return {
+        {1, [] { return stonewall(); }, 8, nullptr},
+        {2, [] { return path(false); }, 0, nullptr},
+        {3, [] { return path(true); }, 0, nullptr},
+        {4, [] { return flowers(); }, 0, nullptr},
+        {5, [] { return trunk(); }, -1, [] { return crown(); }},
+        {6, [] { return bush(); }, 8, nullptr},
+        {7, [] { return rock(); }, 8, nullptr},
+        {8, [] { return ongrass("fenceh", 8); }, 8, nullptr},
+        {9, [] { return ongrass("fencev", 9); }, 8, nullptr},
+        {10, [] { return ongrass("signpost", 10); }, 4, nullptr},
+        {11, [] { return ongrass("well", 11); }, 4, nullptr},
+        {12, [] { return wall(true, false); }, 8, nullptr},
+        {13, [] { return wall(false, false); }, 8, nullptr},
+        {14, [] { return wall(false, true); }, 8, nullptr},
+        {15, [] { return wallwith("door"); }, 3, [] { canvas t = tilecanvas(); object(t, "lintel"); return t; }},
+        {16, [] { return wallwith("window"); }, 8, nullptr},
+        {17, [] { return stonewall(); }, 8, nullptr},
+        {18, [] { return bridge(); }, 0, nullptr},
+        {19, [] { return mushrooms(); }, 7, nullptr},
+        {20, [] { return grass(20); }, 0, nullptr},
+        {21, [] { return grass(21); }, 0, nullptr},
+        {22, [] { return grass(22); }, 0, nullptr},
+        {23, [] { return tallgrass(); }, 0, nullptr},
+        {24, [] { return ongrass("gravestone", 24); }, 4, nullptr},
+        {25, [] { return ongrass("chest", 25); }, 4, nullptr},
+        {26, [] { return ongrass("standingstone", 26); }, 3, nullptr},
+        {27, [] { return ongrass("stump", 27); }, 8, nullptr},
+        {28, [] { return ongrass("lamppost", 28); }, 8, [] { canvas t = tilecanvas(); object(t, "lamphead"); return t; }},
+        {29, [] { return water(29); }, 8, nullptr},
+        {30, [] { return water(30); }, 8, nullptr},
+        {31, [] { return wateredge(); }, 8, nullptr},
+        {32, [] { return roof(true, false); }, 8, [] { return roofedge(true, false); }},
+        {33, [] { return roof(false, false); }, 8, [] { return roofedge(false, false); }},
+        {34, [] { return roof(false, true); }, 8, [] { return roofedge(false, true); }},
+        {35, [] { return roofchimney(); }, 8, [] { return chimneytop(); }},
+        {36, [] { canvas t = tilecanvas(); drawsand(t, 36); return t; }, 0, nullptr},
+        {37, [] { return flowerbed(); }, 8, nullptr},
+        {38, [] { return ongrass("stall", 38); }, 8, [] { canvas t = tilecanvas(); object(t, "awning"); return t; }},
+        {39, [] { return haybale(); }, 8, nullptr},
+        {40, [] { return grass(40); }, 0, nullptr},
+        {41, [] { return grass(41); }, 0, nullptr},
+        {42, [] { return grass(42); }, 0, nullptr},
+        {49, [] { return water(49); }, 8, nullptr},
+        {50, [] { return water(50); }, 8, nullptr},
+        {200, [] { return arenaground(false); }, 0, nullptr},
+        {201, [] { return arenaground(true); }, 0, nullptr},
+        {202, [] { return arenahedge(); }, 0, nullptr},
+    };
+}
+
+}  // namespace
+
+// Builds and writes land.bmp, landc.bmp and landm.bmp.
+void makeland() {
+    landart = loadart(srcdir + "/land.txt");
+    for (auto &[name, g] : landart.grids)
+        if (g.w() != 15 || g.h() != 15) fail("land grid " + name + " is not 15x15");
+    tilesheets s;
+    for (const landtile &t : landtiles()) {
+        puttilepic(s.base, t.n, t.base());
+        puttilepic(s.hit, t.n, t.hit < 0 ? trunkhit() : solidtile(t.hit));
+        if (t.over) puttilepic(s.over, t.n, t.over());
+    }
+    writetilesheets("land", s);
+}
+
+}  // namespace art
