@@ -27,6 +27,7 @@ bool validmapname(const std::string &name) {
 
 // Reads the 2601 numbers of a "MAP" section, column by column.
 static void readgrid(reader &r) {
+    currentroutine = "readgrid";
     for (auto &column : mapgrid)
         for (int32_t &cell : column) cell = readnumber(r);
 }
@@ -50,7 +51,6 @@ bool loadmap(const std::string &name) {
         closeread(r);
         return false;
     }
-    currentroutine = "loadmap";
     clearpage();
     std::string named;
     // Keywords one field at a time; the end of the file also ends the loop.
@@ -72,6 +72,7 @@ bool loadmap(const std::string &name) {
 
 // The map file's text: tileset, the grid column by column, "END".
 static std::string mapfiletext() {
+    currentroutine = "mapfiletext";
     std::string out = "TILESET," + tileset + ",MAP,";
     out.reserve(out.size() + MAPCELLS * MAPCELLS * 4 + 8);
     for (const auto &column : mapgrid)
@@ -86,6 +87,7 @@ static std::string mapfiletext() {
 // Writes text to a new file at path and forces it to disk; false on any failure. `opened` tells
 // whether the file was created, so that a failed write can be cleaned away.
 static bool writesynced(const std::string &path, const std::string &text, bool &opened) {
+    currentroutine = "writesynced";
     FILE *f = std::fopen(path.c_str(), "wb");
     opened = f != nullptr;
     if (!f) return false;
@@ -98,6 +100,7 @@ static bool writesynced(const std::string &path, const std::string &text, bool &
 
 // Forces the folder holding path to disk, so that a rename in it survives a crash.
 static void syncfolder(const std::string &path) {
+    currentroutine = "syncfolder";
     size_t cut = path.find_last_of('/');
     std::string folder = cut == std::string::npos ? "." : path.substr(0, cut == 0 ? 1 : cut);
     int fd = open(folder.c_str(), O_RDONLY | O_DIRECTORY);
@@ -111,7 +114,6 @@ static void syncfolder(const std::string &path) {
 bool savemap(const std::string &name) {
     currentroutine = "savemap";
     if (!validmapname(name)) return false;
-    currentroutine = "savemap";
     std::string path = hostpath(mapfilepath(name));
     std::string temp = path + ".tmp";
     bool opened = false;
