@@ -8,8 +8,12 @@
 
 namespace vk {
 
-// Division rounded down, also for negative numerators (a cleaned slot stands at -1).
-static int floordiv(int a, int b) { return a / b - ((a % b != 0) && ((a < 0) != (b < 0))); }
+// The map cell of a world coordinate less an offset, rounded down also below 0 (a cleaned slot
+// stands at -1); 64-bit so that no position overflows.
+static long long talkcell(int32_t w, int offset) {
+    long long a = static_cast<long long>(w) - offset;
+    return a / 15 - (a % 15 < 0 ? 1 : 0);
+}
 
 // Moves character i by d pixels in a direction and advances its walking phase every third move.
 void movespr(int i, int d, int direction) {
@@ -73,8 +77,8 @@ void checktalk(int i) {
     if (!validchar(i) || !validchar(hero)) return;
     const charrecord &h = chars[hero];
     const charrecord &c = chars[i];
-    int hx = floordiv(h.x - 8, 15), hy = floordiv(h.y - 2, 15);
-    int ix = floordiv(c.x - 8, 15), iy = floordiv(c.y - 2, 15);
+    long long hx = talkcell(h.x, 8), hy = talkcell(h.y, 2);
+    long long ix = talkcell(c.x, 8), iy = talkcell(c.y, 2);
     bool faced = false;
     switch (h.dir) {
         case 0: faced = ix == hx && iy + 1 == hy; break;
