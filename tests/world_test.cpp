@@ -727,4 +727,37 @@ TEST_F(collisioncheck, changemap_to_a_missing_map_keeps_the_old_one) {
     EXPECT_EQ(vk::tileset, "land");
 }
 
+// ================================================================ the real program
+
+// The program headless: a start-up script changes to a map, walking off its top edge raises
+// EXITUP, whose block changes to another map; the dump shows the new map and camera.
+TEST_F(enginetest, program_changes_maps_at_an_exit) {
+    vkt::writefile("KARVELT\\MAPS\\first.map", maptext("land", [](int x, int y) { return x + y; }));
+    vkt::writefile("KARVELT\\MAPS\\second.map", maptext("land", [](int x, int y) { return 100 * x + y; }));
+    vkt::writefile("KARVELT\\SCRIPTS\\map1.scr", "START\nCHANGEMAP,first,0,0,0\nENDTAG\n");
+    vkt::writefile("KARVELT\\SCRIPTS\\first.scr", "TAG,EXITUP\nCHANGEMAP,second,30,45,1\nENDTAG\n");
+    vkt::writefile("in.txt",
+                   "0 press space\n50 release space\n100 press space\n150 release space\n"
+                   "300 dump start.json\n400 press up\n800 release up\n1000 dump end.json\n");
+    vkt::runresult r = vkt::runvokulo("--headless --root . --input in.txt", dir);
+    ASSERT_EQ(r.status, 0) << r.err;
+    nlohmann::json start = vkt::readjson(dir + "/start.json"), end = vkt::readjson(dir + "/end.json");
+    ASSERT_TRUE(start.is_object());
+    ASSERT_TRUE(end.is_object());
+    EXPECT_EQ(start["mapname"], "first");
+    EXPECT_EQ(start["mapgrid"][3][4], 7);
+    EXPECT_EQ(start["chars"][0]["x"], 15);
+    EXPECT_EQ(start["chars"][0]["y"], 15);
+    EXPECT_EQ(start["camx"], 0);
+    EXPECT_EQ(start["camy"], 0);
+    EXPECT_EQ(end["mapname"], "second");
+    EXPECT_EQ(end["mapgrid"][30][45], 3045);
+    EXPECT_EQ(end["chars"][0]["x"], 465);
+    int y = end["chars"][0]["y"];
+    EXPECT_LT(y, 690) << "walked on up from (30, 45) while the key was held";
+    EXPECT_GT(y, 600);
+    EXPECT_EQ(end["camx"], 360);
+    EXPECT_EQ(end["camy"], y - 75);
+}
+
 }  // namespace
