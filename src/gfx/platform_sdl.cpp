@@ -107,6 +107,7 @@ static const keymapping *findkey(SDL_Scancode key) {
     return nullptr;
 }
 
+// Whether a key is one of the keypad's digits or its decimal point.
 static bool keypaddigit(SDL_Scancode key) {
     return (key >= SDL_SCANCODE_KP_1 && key <= SDL_SCANCODE_KP_0) || key == SDL_SCANCODE_KP_PERIOD;
 }
@@ -309,6 +310,7 @@ static void closedisplay() {
     std::_Exit(status);
 }
 
+// Alt+Enter: between full screen on the desktop and a window.
 static void togglefullscreen() {
     sdl.fullscreen = !sdl.fullscreen;
     SDL_SetWindowFullscreen(sdl.window, sdl.fullscreen ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0);
@@ -352,6 +354,7 @@ static void handlewindow(const SDL_WindowEvent &w, bool &redraw) {
     }
 }
 
+// One event of the main thread's queue; `redraw` is set when the window must be drawn again.
 static void handleevent(const SDL_Event &e, bool &redraw) {
     if (e.type == sdl.wakeevent) {
         sdl.wakepending = false;
@@ -439,6 +442,7 @@ static bool sdlopen() {
     return sdl.openok;
 }
 
+// The visible picture may have changed: the main thread looks at it now rather than later.
 static void sdlchanged() { wakemain(); }
 
 // Sleeps; first wakes the main thread if the game drew on the visible page since the last wake.
@@ -462,6 +466,7 @@ static double sdlclock() {
     return std::chrono::duration<double>(t).count();
 }
 
+// Stalls cannot happen with a real clock: nothing to count.
 static void sdlpolled() {}
 
 // Ends the process: from the game thread by asking the main thread, which owns SDL, to close it.
