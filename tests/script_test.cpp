@@ -546,13 +546,17 @@ TEST_F(scripttest, settext_ignores_other_keys_and_a_space_typed_before) {
     dotfont();
     vk::queuekeystroke(' ');
     play({at(50, "type", "xq\r"), at(80, "press", "a"), at(90, "release", "a"), at(150, "dump", "during.json"),
-          at(200, "type", " ")});
+          at(150, "shot", "during.png"), at(200, "type", " ")});
     long long flips = vk::flipcount;
     vk::settext("A", "", "");
     EXPECT_GE(vk::virtualms(), 200);
     EXPECT_LT(vk::virtualms(), 300);
     EXPECT_EQ(vk::keystrokecount(), 0);
     EXPECT_EQ(vkt::readjson("during.json")["textline1"], "A");
+    vkt::pngimage shot;
+    ASSERT_TRUE(vkt::readpng("during.png", shot));
+    EXPECT_EQ(shot.at(16, 169), 230);   // the message is on screen while it waits
+    EXPECT_EQ(shot.at(17, 170), 245);
     EXPECT_EQ(vk::textline1, "");
     EXPECT_EQ(vk::flipcount, flips + 2);
     EXPECT_NE(visible(16, 169), 230);   // the scene is shown again without text
@@ -645,6 +649,30 @@ TEST_F(scripttest, choice_with_space_still_held_picks_row_zero_at_the_second_pas
     EXPECT_EQ(vk::cursor, 0);
     EXPECT_EQ(vk::virtualms(), 2);
     EXPECT_EQ(vk::flipcount, flips + 1);
+}
+
+// ---------------------------------------------------------------- the program, headless
+
+// The real program on a small game: the start-up script runs before the first frame, its message
+// waits for Space, and an ACTION event runs when Space is pressed in the game.
+TEST_F(scripttest, headless_game_runs_startup_script_then_action_events) {
+    vkt::writefile("game/KARVELT\\SCRIPTS\\map1.scr",
+                   "TAG,INIT\nSTART\nSETFLAG,1,1\nSAY,Welcome,\"\",\"\"\nSETFLAG,2,1\nENDTAG\n"
+                   "TAG,ACTION\nADDTOFLAG,3,1\nENDTAG\nENDSCRIPT\n");
+    vkt::writefile("input.play",
+                   "0 press space\n50 release space\n100 press space\n150 release space\n"
+                   "400 dump during.json\n500 press space\n550 release space\n800 dump after.json\n900 quit\n");
+    vkt::runresult r = vkt::runvokulo("--headless --root game --input input.play", dir);
+    ASSERT_EQ(r.status, 0) << r.err;
+    nlohmann::json during = vkt::readjson(dir + "/during.json");
+    nlohmann::json after = vkt::readjson(dir + "/after.json");
+    EXPECT_EQ(during["textline1"], "WELCOME");
+    EXPECT_EQ(during["flags"], nlohmann::json({{"1", 1}}));
+    EXPECT_EQ(during["scriptdone"], 1);
+    EXPECT_EQ(after["textline1"], "");
+    EXPECT_EQ(after["flags"], nlohmann::json({{"1", 1}, {"2", 1}, {"3", 1}}));
+    EXPECT_EQ(after["scriptruns"], 2);
+    EXPECT_EQ(after["eventname"], "");
 }
 
 }  // namespace
