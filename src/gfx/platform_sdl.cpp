@@ -219,8 +219,9 @@ static void showtexture() {
 }
 
 // Presents the visible page if it changed; `redraw` shows the last frame again (window exposed).
+// Nothing is presented while the window cannot be seen (a present could then block the events).
 static void presentframe(bool redraw) {
-    if (!sdl.texture) return;
+    if (!sdl.texture || (SDL_GetWindowFlags(sdl.window) & (SDL_WINDOW_MINIMIZED | SDL_WINDOW_HIDDEN))) return;
     bool fresh = takeframe();
     if (fresh) filltexture();
     if (fresh || redraw) showtexture();
