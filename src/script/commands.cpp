@@ -203,9 +203,10 @@ static scriptstep commandendtag(scriptrun &) {
     return scriptstep::endrun;
 }
 
+// A keyword and the routine that reads its operands and carries it out.
 struct scriptcommand {
-    const char *keyword;
-    scriptstep (*run)(scriptrun &);
+    const char *keyword;                 // compared exactly with the command word
+    scriptstep (*run)(scriptrun &);      // the command
 };
 
 // Every keyword with its command, in the order a command word is compared with them.
