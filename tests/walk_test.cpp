@@ -63,9 +63,9 @@ protected:
             for (int y = 0; y <= 50; ++y) s += x == 15 ? "1," : "0,";
         vkt::writefile(root + "/KARVELT/MAPS/map1.map", s + "END\n");
     }
-    vkt::runresult run(const std::string &play) {
+    vkt::runresult run(const std::string &play, int seed = 3) {
         vkt::writefile(dir + "/input.play", play);
-        return vkt::runvokulo("--headless --seed 3 --root '" + root + "' --input input.play", dir);
+        return vkt::runvokulo("--headless --seed " + std::to_string(seed) + " --root '" + root + "' --input input.play", dir);
     }
     nlohmann::json dump(const std::string &name) { return vkt::readjson(dir + "/" + name); }
     std::string root;
@@ -139,4 +139,25 @@ TEST_F(walktest, esc_ends_the_game_with_status_0) {
         "400 press up\n500 press esc\n900 dump late.json\n");
     EXPECT_EQ(r.status, 0) << r.err;
     EXPECT_FALSE(vkt::readjson(dir + "/late.json").is_object());   // ended before the dump
+}
+
+TEST_F(walktest, roaming_follows_the_seed) {
+    vkt::writefile(root + "/KARVELT/SCRIPTS/chars.scr", "CHARFILES,0\nCHAR,4,Wanderer,1,1,5,0,1,-1,0\n");
+    vkt::writefile(root + "/KARVELT/SCRIPTS/map1.scr",
+                   "TAG,BEGIN\nSTART\nCHANGEMAP,map1,10,10,3\nENDTAG\n"
+                   "TAG,AUTO\nLOADCHAR,1,5,20,1,4\nROAMCHAR,1\nENDTAG\nENDSCRIPT\n");
+    const std::string play = "0 press space\n50 release space\n100 press space\n150 release space\n3000 dump roam.json\n";
+    auto wanderer = [&](int seed) {
+        vkt::runresult r = run(play, seed);
+        EXPECT_EQ(r.status, 0) << r.err;
+        return dump("roam.json")["chars"][1];
+    };
+    nlohmann::json first = wanderer(5), again = wanderer(5), other = wanderer(6);
+    ASSERT_TRUE(first.is_object());
+    EXPECT_EQ(first["name"], "Wanderer");
+    EXPECT_NE(first["roaming"], -1);
+    // Its first frame walks up whatever the draws, so it has left cell (5, 20) at (90, 315).
+    EXPECT_TRUE(first["x"] != 90 || first["y"] != 315) << first;
+    EXPECT_EQ(first, again);
+    EXPECT_NE(first, other);
 }
