@@ -358,6 +358,7 @@ TEST_F(editortest, a_map_without_a_file_opens_cleared_and_saves_as_new) {
                 ASSERT_EQ(LANDTILES.count(g[x][y]), 1u) << "cell " << x << "," << y << " holds " << g[x][y];
         }
     EXPECT_EQ(a["mapname"], "fresh");
+    EXPECT_EQ(a["editstatus"], "LOAD FAILED");   // "]" found no file
     EXPECT_EQ(b["editstatus"], "SAVED");
     EXPECT_TRUE(showstext(shotpixels(readshot(dir + "/b.png")), 240, 135, "SAVED", 1));
     EXPECT_EQ(vkt::readfile(mapfile(dir, "fresh")), maptext("land", g));
@@ -376,6 +377,21 @@ TEST_F(editortest, failed_save_keeps_the_old_file_and_says_so_on_the_panel) {
     std::vector<uint8_t> failed = readshot(dir + "/a.png"), after = readshot(dir + "/b.png");
     EXPECT_TRUE(showstext(shotpixels(failed), 240, 135, "SAVE FAILED", 1));
     EXPECT_TRUE(showsblank(shotpixels(after), 240, 135, 80));   // gone with the next key
+}
+
+TEST_F(editortest, unreadable_map_file_opens_cleared_with_a_warning_and_is_not_replaced) {
+    writegame(dir);
+    mkdir(mapfile(dir, "m1").c_str(), 0755);   // a folder where the map file should be
+    vkt::runresult r = runeditor(dir, "m1\n", "", {"dump " + dir + "/a.json", "shot " + dir + "/a.png", "type [",
+                                                   "dump " + dir + "/b.json"});
+    EXPECT_EQ(r.status, 0) << r.err;
+    nlohmann::json a = vkt::readjson(dir + "/a.json");
+    EXPECT_EQ(a["editstatus"], "LOAD FAILED");
+    EXPECT_TRUE(showstext(shotpixels(readshot(dir + "/a.png")), 240, 135, "LOAD FAILED", 1));
+    EXPECT_EQ(dumpgrid(a)[50][50], 1);   // cleared as a new map
+    EXPECT_EQ(vkt::readjson(dir + "/b.json")["editstatus"], "SAVE FAILED");
+    struct stat st{};
+    EXPECT_TRUE(stat(mapfile(dir, "m1").c_str(), &st) == 0 && S_ISDIR(st.st_mode));
 }
 
 // ---------------------------------------------------------------- the screen

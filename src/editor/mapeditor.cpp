@@ -1,6 +1,7 @@
 // The map editor: its state, the editing loop and the key table.
 #include <algorithm>
 #include <array>
+#include <filesystem>
 
 #include "editor.h"
 #include "editlocal.h"
@@ -21,6 +22,8 @@ std::string editstatus;
 constexpr int32_t EDITMAX = TILESIZE * (MAPCELLS - 1);   // cursor limit, 750: column and row 50
 constexpr int32_t BRUSHMAX = 240;                        // highest brush tile
 constexpr char ESCKEY = 27;                              // the keystroke that leaves the editor
+constexpr int NUMEDITKEYS = 24;                          // entries of the key table
+constexpr int STEP = TILESIZE;                           // cursor and view move by one tile
 
 // The map cell under the cursor, or nullptr when the cursor lies off the grid.
 static int32_t *cursorcell() {
@@ -80,10 +83,18 @@ static void savefromeditor(int, int) {
     drawstatusline();
 }
 
-// "]": reads the map back from its file. A file that cannot be read leaves the map as it is.
+// True when the map's file is there, readable or not.
+static bool mapfileexists() {
+    currentroutine = "mapfileexists";
+    std::error_code failure;
+    return std::filesystem::exists(hostpath(basepath + "\\MAPS\\" + mapname + ".map"), failure);
+}
+
+// "]": reads the map back from its file. A file that cannot be read leaves the map as it is and
+// says so on the status line.
 static void loadfromeditor(int, int) {
     currentroutine = "loadfromeditor";
-    loadmap(mapname);
+    if (!loadmap(mapname)) editstatus = "LOAD FAILED";
 }
 
 // Steps the brush tile along a row of the tileset or a row up or down.
@@ -154,20 +165,31 @@ struct editkey {
 };
 
 // The key table in the order the keys are compared.
-constexpr int T = TILESIZE;
-constexpr std::array<editkey, 24> EDITKEYS = {{
-    {'\'', fillsea, 0, 0, true},        {'n', clearmap, 0, 0, true},
-    {'.', setshowhit, 1, 0, true},       {',', setshowhit, 0, 0, true},
-    {'[', savefromeditor, 0, 0, false},  {']', loadfromeditor, 0, 0, true},
-    {'f', movebrush, -1, 0, true},       {'h', movebrush, 1, 0, true},
-    {'t', movebrush, -20, 0, true},      {'g', movebrush, 20, 0, true},
-    {0, clampbrush, 0, 0, false},        {'w', movecursor, 0, -T, true},
-    {'s', movecursor, 0, T, true},       {'a', movecursor, -T, 0, true},
-    {'d', movecursor, T, 0, true},       {0, clampcursor, 0, 0, false},
-    {'z', cursortoview, 0, 0, true},     {';', paintland, 0, 0, true},
-    {'#', paintsea, 0, 0, true},         {' ', paintbrush, 0, 0, true},
-    {'6', moveview, T, 0, true},         {'2', moveview, 0, T, true},
-    {'4', moveview, -T, 0, true},        {'8', moveview, 0, -T, true},
+constexpr std::array<editkey, NUMEDITKEYS> EDITKEYS = {{
+    {'\'', fillsea,         0, 0,      true},
+    {'n',  clearmap,        0, 0,      true},
+    {'.',  setshowhit,      1, 0,      true},
+    {',',  setshowhit,      0, 0,      true},
+    {'[',  savefromeditor,  0, 0,      false},
+    {']',  loadfromeditor,  0, 0,      true},
+    {'f',  movebrush,       -1, 0,     true},
+    {'h',  movebrush,       1, 0,      true},
+    {'t',  movebrush,       -20, 0,    true},
+    {'g',  movebrush,       20, 0,     true},
+    {0,    clampbrush,      0, 0,      false},
+    {'w',  movecursor,      0, -STEP,  true},
+    {'s',  movecursor,      0, STEP,   true},
+    {'a',  movecursor,      -STEP, 0,  true},
+    {'d',  movecursor,      STEP, 0,   true},
+    {0,    clampcursor,     0, 0,      false},
+    {'z',  cursortoview,    0, 0,      true},
+    {';',  paintland,       0, 0,      true},
+    {'#',  paintsea,        0, 0,      true},
+    {' ',  paintbrush,      0, 0,      true},
+    {'6',  moveview,        STEP, 0,   true},
+    {'2',  moveview,        0, STEP,   true},
+    {'4',  moveview,        -STEP, 0,  true},
+    {'8',  moveview,        0, -STEP,  true},
 }};
 
 // A key read ends the status line of the previous one: it is erased from the panel at once.
@@ -193,11 +215,13 @@ static bool editorkey(const std::string &key) {
     return redraw;
 }
 
-// Opens the map to edit; a map without a readable file starts as a cleared map on the
-// current tileset, so that new maps can be made.
+// Opens the map to edit; a map without a file starts as a cleared map on the current tileset,
+// so that new maps can be made. A file that is there but cannot be read starts the same way,
+// with "LOAD FAILED" on the status line, so that a save over it is not made unawares.
 static void openeditmap() {
     currentroutine = "openeditmap";
     if (loadmap(mapname)) return;
+    if (mapfileexists()) editstatus = "LOAD FAILED";
     cleanmap();
     updatemapimages();
 }
