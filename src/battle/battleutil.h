@@ -4,8 +4,7 @@
 
 namespace vk {
 
-// The helpers keep `currentroutine` as the routine that called them set it.
 std::string battletrimmed(const std::string &text);   // trailing blanks removed
-int battlerandom(int n);                            // randomfraction times n, rounded down: 0..n-1
+int battlerandom(int n);                              // randomfraction times n, rounded down: 0..n-1
 
 }  // namespace vk

@@ -27,17 +27,25 @@ constexpr pose STAND1{0, 5}, STAND2{2, 5};
 constexpr pose HURT1{0, 6}, HURT2{2, 6};
 constexpr pose DOWN1{1, 6}, DOWN2{3, 6};
 
-// The helpers below keep `currentroutine` as the routine that called them set it.
-
 // Draws fighter 1 or 2 in a pose at (x, FIGHTERY).
-static void putfighter1(pose p, int x) { putchar(sprite1, x, FIGHTERY, p.dir, p.frame); }
-static void putfighter2(pose p, int x) { putchar(sprite2, x, FIGHTERY, p.dir, p.frame); }
+static void putfighter1(pose p, int x) {
+    currentroutine = "putfighter1";
+    putchar(sprite1, x, FIGHTERY, p.dir, p.frame);
+}
+static void putfighter2(pose p, int x) {
+    currentroutine = "putfighter2";
+    putchar(sprite2, x, FIGHTERY, p.dir, p.frame);
+}
 
 // Starts a battle frame: the whole screen in the background colour.
-static void beginframe() { fillbox(0, 0, SCREENW - 1, SCREENH - 1, BACKGROUND); }
+static void beginframe() {
+    currentroutine = "beginframe";
+    fillbox(0, 0, SCREENW - 1, SCREENH - 1, BACKGROUND);
+}
 
 // Ends a battle frame: the console panel, one delay step, the page shown.
 static void endframe() {
+    currentroutine = "endframe";
     drawconsole("hood");
     delayit();
     pageflip();
@@ -45,16 +53,21 @@ static void endframe() {
 
 // A wait of n delay steps, drawing nothing.
 static void waitsteps(int n) {
+    currentroutine = "waitsteps";
     for (int i = 0; i < n; ++i) delayit();
 }
 
 // Cuts off the scenery that has slid below the arena.
-static void cutbelowarena() { fillbox(0, 105, SCREENW - 1, SCREENH - 1, BACKGROUND); }
+static void cutbelowarena() {
+    currentroutine = "cutbelowarena";
+    fillbox(0, 105, SCREENW - 1, SCREENH - 1, BACKGROUND);
+}
 
 // ---------------------------------------------------------------- menu
 
 // Draws the menu frame with the rows and the highlight; the cursor is kept on a row first.
 static void drawmenu(const std::string &r0, const std::string &r1, const std::string &r2, int lastrow) {
+    currentroutine = "drawmenu";
     cursor = std::clamp(cursor, 0, lastrow);
     textline1 = r0;
     textline2 = r1;
@@ -71,11 +84,13 @@ static void drawmenu(const std::string &r0, const std::string &r1, const std::st
 
 // Waits until the key is let go.
 static void waitrelease(int scancode) {
+    currentroutine = "waitrelease";
     while (keydown(scancode) != 0) yieldpoll();
 }
 
 // Polls until Up, Down or Space is pressed and released; returns the cursor step (0 for Space).
 static int pollmenu() {
+    currentroutine = "pollmenu";
     for (;;) {
         selected = 0;
         if (keydown(KEY_UP) != 0) {
@@ -149,6 +164,7 @@ void startbattle() {
 
 // Draws both fighters walking home: standing at x1 / x2, or hurt where the exchange left them.
 static void putwalkinghome(int x1, int x2) {
+    currentroutine = "putwalkinghome";
     if (hp1 < 1) putfighter1(HURT1, MEET1 + battleshift);
     else putfighter1(STAND1, x1);
     if (hp2 >= 1) putfighter2(STAND2, x2);
@@ -157,6 +173,7 @@ static void putwalkinghome(int x1, int x2) {
 
 // Draws both fighters back home: `up1` / `up2` for the standing ones, down where they fell.
 static void putbackhome(pose up1, pose up2, int x1, int x2) {
+    currentroutine = "putbackhome";
     if (hp1 < 1) putfighter1(DOWN1, MEET1 + battleshift);
     else putfighter1(up1, x1);
     if (hp2 < 1) putfighter2(DOWN2, MEET2 + battleshift);
@@ -202,6 +219,7 @@ void endbattle() {
 
 // Copies the two fighters' numbers from their records and clears the fight's experience.
 static void setupfighters(int a, int b) {
+    currentroutine = "setupfighters";
     expgained = 0;
     fighter1 = a;
     hp1 = chars[a].hp;
@@ -217,6 +235,7 @@ static void setupfighters(int a, int b) {
 
 // The move menu, once per attack of the turn: each choice queues one attack with that move.
 static void queuemoves() {
+    currentroutine = "queuemoves";
     int queued = 0;
     do {
         menu(moves1[0].name + std::to_string(movecount[0]), moves1[1].name + std::to_string(movecount[1]),
@@ -229,6 +248,7 @@ static void queuemoves() {
 
 // The escape roll; true when the fighter got away.
 static bool tryescape() {
+    currentroutine = "tryescape";
     int roll = battlerandom(100);
     if (roll < 50) {
         escapestate = 1;
@@ -243,6 +263,7 @@ static bool tryescape() {
 // The command menu and what follows from it, until the turn's attacks are settled.
 // Returns false when the fight ended by an escape.
 static bool chooseturn() {
+    currentroutine = "chooseturn";
     for (;;) {
         escapestate = 0;
         clearmovelist();
@@ -262,6 +283,7 @@ static bool chooseturn() {
 
 // Gives the hero the fight's experience and tells how much.
 static void awardexperience() {
+    currentroutine = "awardexperience";
     charrecord &h = chars[hero];
     h.exp += expgained;
     settext(battletrimmed(getname(h)) + " gains" + std::to_string(expgained), "experience.",
@@ -270,6 +292,7 @@ static void awardexperience() {
 
 // Marks a character number as beaten; numbers without an entry are not marked.
 static void markdefeated(int32_t id) {
+    currentroutine = "markdefeated";
     if (inslot(id, NUMDEFEATED)) defeated[id] = 1;
 }
 
