@@ -81,10 +81,12 @@ if [ "$title" != "$work/black.bmp" ]; then
     pollshot differs "$title" game.ppm 100 || fail "the title is still shown after a key"
 fi
 
-# Esc held ends the game with status 0.
+# Esc held ends the game with status 0. The story may open with messages that wait for Space:
+# Space is tapped now and then until the game loop sees Esc.
 timeout 10 xdotool keydown Escape || fail "cannot hold Esc"
-for ((i = 0; i < 150; ++i)); do
+for ((i = 0; i < 300; ++i)); do
     kill -0 "$vpid" 2>/dev/null || break
+    ((i % 5 == 4)) && timeout 10 xdotool key space
     sleep 0.1
 done
 timeout 10 xdotool keyup Escape
