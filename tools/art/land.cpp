@@ -64,29 +64,37 @@ canvas path(bool pebbles) {
     return t;
 }
 
-// The trunk of a tree on grass; the crown is in the overlay.
+// The trunk of a tree on grass under the lowest leaves; the rest of the crown is in the overlay.
 canvas trunk() {
     canvas t = grass(5);
     drawshadow(t, 7, 12, 6, 2);
     for (int y = 0; y < 14; y++) {
-        int w = y > 10 ? 7 : 5, x0 = 7 - w / 2;
+        int w = y > 11 ? 7 : 5, x0 = 7 - w / 2;
         for (int x = x0; x < x0 + w; x++) pset(t, x, y, col("wood", x == x0 ? 2 : x == x0 + w - 1 ? 3 : x < 7 ? 6 : 5));
         pset(t, x0 - 1, y, col("outline")); pset(t, x0 + w, y, col("outline"));
     }
-    fillrect(t, 5, 5, 1, 2, col("wood", 8));
-    pset(t, 8, 8, col("wood", 3));
+    fillrect(t, 6, 7, 1, 2, col("wood", 8));
+    pset(t, 8, 10, col("wood", 3));
     fillrect(t, 3, 14, 9, 1, col("outline"));
+    canvas leaves = tilecanvas();   // the crown's lower edge hangs into this cell
+    drawleafball(leaves, 7, -4, 8, 5);
+    outline(leaves, col("outline"));
+    paste(t, 0, 0, leaves);
     return t;
 }
 
-// The crown of a tree, drawn in the cell above its trunk.
+// The crown of a tree, drawn in the cell above its trunk: a full round of leaves.
 canvas crown() {
     canvas t = tilecanvas();
-    drawleafball(t, 7, 7, 6, 5);
-    drawleafball(t, 4, 9, 3, 6);
-    drawleafball(t, 10, 9, 3, 7);
-    fillrect(t, 6, 14, 3, 1, col("wood", 3));
+    drawleafball(t, 7, 11, 8, 5);
+    drawleafball(t, 7, 6, 6, 6);
+    drawleafball(t, 3, 9, 3, 7);
+    drawleafball(t, 11, 9, 3, 8);
     outline(t, col("outline"));
+    fillrect(t, 0, 14, 15, 1, 0);
+    canvas lower = tilecanvas();   // keep the seam with the trunk cell's leaves exact
+    drawleafball(lower, 7, 11, 8, 5);
+    paste(t, 0, 12, crop(lower, 0, 12, 15, 3));
     return t;
 }
 
@@ -156,13 +164,17 @@ canvas stonewall() {
     return t;
 }
 
-// Bridge: planks laid across, rails at both sides, water at the very edges.
+// Bridge: boards laid from bank to bank for walking across the river east to west, rails along
+// the top and bottom edges.
 canvas bridge() {
     canvas t = tilecanvas();
-    drawplanks(t, true, 9, 18);
-    for (int y = 0; y < 15; y++) {
-        pset(t, 0, y, col("wood", 3)); pset(t, 1, y, col("wood", 6));
-        pset(t, 13, y, col("wood", 6)); pset(t, 14, y, col("wood", 3));
+    drawplanks(t, false, 9, 18);
+    for (int x = 0; x < 15; x++) {
+        pset(t, x, 0, col("wood", 3)); pset(t, x, 1, col("wood", 6)); pset(t, x, 2, col("wood", 4));
+        pset(t, x, 12, col("wood", 4)); pset(t, x, 13, col("wood", 6)); pset(t, x, 14, col("wood", 3));
+    }
+    for (int x : {2, 12}) {   // posts
+        pset(t, x, 1, col("wood", 10)); pset(t, x, 13, col("wood", 10));
     }
     return t;
 }
@@ -240,16 +252,20 @@ canvas chimneytop() {
     return t;
 }
 
-// A red flower bed: soil edged with stones, red blooms.
+// A red flower bed: dark soil edged with stones, leaves and red blooms.
 canvas flowerbed() {
     canvas t = tilecanvas();
-    drawdirt(t, 37);
     for (int y = 0; y < 15; y++)
-        for (int x = 0; x < 15; x++) {
-            if ((x + 2 * y) % 5 == 0 && y % 3 != 2) pset(t, x, y, col("roof", 9));
-            else if ((x + 2 * y) % 5 == 1 && y % 3 == 0) pset(t, x, y, col("leaf", 6));
-        }
+        for (int x = 0; x < 15; x++) pset(t, x, y, col("wood", noise(x, y, 37) % 4 ? 3 : 2));
+    const int spots[7][2] = {{3, 3}, {8, 2}, {12, 4}, {5, 7}, {10, 8}, {3, 11}, {9, 12}};
+    for (auto &p : spots) {
+        int x = p[0], y = p[1];
+        pset(t, x - 1, y + 1, col("leaf", 6)); pset(t, x + 1, y + 1, col("leaf", 5)); pset(t, x, y + 2, col("leaf", 4));
+        pset(t, x, y - 1, col("roof", 9)); pset(t, x - 1, y, col("roof", 8)); pset(t, x + 1, y, col("roof", 10));
+        pset(t, x, y + 1, col("roof", 7)); pset(t, x, y, col("gold", 13));
+    }
     frame(t, 0, 0, 15, 15, col("stone", 8));
+    for (int k = 0; k < 15; k += 3) { pset(t, k, 0, col("stone", 11)); pset(t, 0, k, col("stone", 11)); }
     return t;
 }
 
