@@ -12,7 +12,7 @@ void roam() {
     for (int i = 0; i < CHARSLOTS; ++i) {
         int s = chars[i].roaming;
         if (s <= -1) continue;
-        if (s >= 0 && s <= 3 && checkhit(i, s) == 0) movespr(i, 1, s);
+        if (s <= 3 && checkhit(i, s) == 0) movespr(i, 1, s);   // 4 and above stand still
         int t = static_cast<int>(15 * randomfraction());
         if (t == 1) chars[i].roaming = static_cast<int32_t>(10 * randomfraction());
     }
