@@ -112,6 +112,52 @@ TEST_F(exchangetest, each_outcome_of_an_attack_changes_exactly_its_numbers) {
     }
 }
 
+struct boundarycase {
+    const char *what;
+    int miss, critical, parry;    // fighter 1's move, fighter 2's parry value
+    std::vector<double> draws;    // the draws after fighter 1's move and effect
+    const char *text;
+};
+
+// d / 100 as a draw that gives the whole number d out of 0..99.
+double pct(int d) { return d / 100.0 + 0.001; }
+
+TEST_F(exchangetest, stage_boundaries_decide_miss_critical_hit_and_parry) {
+    const std::vector<boundarycase> cases = {
+        {"miss 60 never connects", 60, 10, 0, {pct(0)}, "SlashMiss"},
+        {"miss -40 always connects", -40, 0, 0, {pct(99), pct(0), pct(99), 0.0, 0.0}, "SlashHit"},
+        {"connects below 60 - miss", 0, 10, 0, {pct(59), pct(99), pct(50), 0.0, 0.0}, "SlashHit"},
+        {"60 - miss itself misses", 0, 10, 0, {pct(60)}, "SlashMiss"},
+        {"critical 100 always", 0, 100, 0, {pct(0), pct(99), 0.0, 0.0}, "SlashCRITICAL"},
+        {"critical 0 never", 0, 0, 0, {pct(0), pct(0), pct(50), 0.0, 0.0}, "SlashHit"},
+        {"parry 25 parries everything", 0, 10, 25, {pct(0), pct(99), pct(99)}, "SlashParried"},
+        {"parry 0 parries draw 0", 0, 10, 0, {pct(0), pct(99), pct(0)}, "SlashParried"},
+        {"parry 0 lets draw 1 hit", 0, 10, 0, {pct(0), pct(99), pct(1), 0.0, 0.0}, "SlashHit"},
+        {"parry 24 parries 96", 0, 10, 24, {pct(0), pct(99), pct(96)}, "SlashParried"},
+        {"parry 24 lets 97 hit", 0, 10, 24, {pct(0), pct(99), pct(97), 0.0, 0.0}, "SlashHit"},
+    };
+    for (const boundarycase &c : cases) {
+        SCOPED_TRACE(c.what);
+        TearDown();   // each case from a fresh engine and folder
+        SetUp();
+        attacks(1, 0);
+        vk::moves1[0] = {"Slash", c.miss, c.critical};
+        vk::shieldbonus2 = 0;
+        vk::chars[1].parry = c.parry;
+        std::vector<double> draws;
+        pad(draws);
+        append(draws, {0.34, 0.0, 0.0});
+        append(draws, c.draws);
+        append(draws, {0.0});
+        if (std::string(c.text) != "SlashCRITICAL") pad(draws);
+        script(draws);
+        vkt::at(5, "dump", "frame1.json");
+        vk::dobattle();
+        expectalldrawsused();
+        EXPECT_EQ(vkt::readjson("frame1.json")["actiontext1"], c.text);
+    }
+}
+
 TEST_F(exchangetest, failed_escape_costs_fighter1_all_its_attacks) {
     attacks(6, 1);
     vk::escapestate = 2;
@@ -150,7 +196,8 @@ TEST_F(exchangetest, beaten_fighter_ends_the_exchange_once_its_countdown_is_over
     vk::hp2 = 5;
     std::vector<double> draws;
     pad(draws);
-    append(draws, {0.34, 0.0, 0.0, 0.0, 0.0, 0.0, 0.0, 0.0});   // critical: 5 - 0 - 10
+    append(draws, {0.34, 0.0, 0.0, 0.0, 0.0, 0.0, 0.0});   // critical: 5 - 0 - 10
+    append(draws, {0.34});        // fighter 2, hurt in this very frame, cannot attack
     append(draws, {0.0, 0.34});   // frame 2, flash: fighter 2 still hurt, cannot attack
     append(draws, {0.0, 0.0});    // frame 3: its countdown reaches 0; it does not attack
     script(draws);
@@ -159,6 +206,14 @@ TEST_F(exchangetest, beaten_fighter_ends_the_exchange_once_its_countdown_is_over
     EXPECT_EQ(vk::hp2, -5);
     EXPECT_EQ(vk::chars[1].hp, -5);
     EXPECT_EQ(vk::movecount[0], 5);
+}
+
+TEST_F(exchangetest, queue_shorter_than_the_attacks_still_ends_the_exchange) {
+    attacks(3, 0);
+    vk::movecount = {1, 0, 0};   // the move menu never leaves this, but the exchange must end
+    vk::seedrandom(11);
+    vk::dobattle();
+    EXPECT_EQ(vk::movecount[0], 0);
 }
 
 TEST_F(exchangetest, push_is_clamped_to_fifteen_either_way) {

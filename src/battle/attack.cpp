@@ -20,7 +20,7 @@ constexpr int FIGHTERY = 75;             // row of the fighters
 // Working state of one exchange; lives for one call of dobattle.
 struct exchange {
     int32_t actions1 = 0, actions2 = 0;  // attacks left this turn
-    int32_t parry1 = 0, parry2 = 0;      // shield bonus plus the record's parry
+    long long parry1 = 0, parry2 = 0;    // shield bonus plus the record's parry (no overflow)
     int32_t pose1 = 0, pose2 = 0;        // 0 standing, 1..3 attacking with that move, 999 hurt
     int32_t busy1 = 0, busy2 = 0;        // animation countdown in frames
     int32_t effect1 = -1, effect2 = -1;  // effect group of the current attack, -1 none
@@ -55,8 +55,8 @@ static void setupexchange(exchange &e) {
     charrecord b = fighterrecord(fighter2);
     e.actions1 = escapestate == 2 ? 0 : a.actions;
     e.actions2 = b.actions;
-    e.parry1 = shieldbonus1 + a.parry;
-    e.parry2 = shieldbonus2 + b.parry;
+    e.parry1 = static_cast<long long>(shieldbonus1) + a.parry;
+    e.parry2 = static_cast<long long>(shieldbonus2) + b.parry;
     battleshift = 0;
 }
 
@@ -81,7 +81,7 @@ static void resolveattack1(exchange &e, int k) {
     currentroutine = "resolveattack1";
     const moverecord &m = moves1[k];
     const weaponrecord &w = weapons[0];
-    if (!(battlerandom(100) < 60 - m.miss)) return;
+    if (!(battlerandom(100) < 60LL - m.miss)) return;
     if (battlerandom(100) < m.critical) {
         actiontext1 = m.name + "CRITICAL";
         expgained += battlerandom(20);
@@ -93,7 +93,7 @@ static void resolveattack1(exchange &e, int k) {
         e.busy2 = HURTBUSY;
         return;
     }
-    if (battlerandom(100) > 4 * e.parry2) {
+    if (battlerandom(100) > 4LL * e.parry2) {
         actiontext1 = m.name + "Hit";
         hp2 = takedamage(hp2, battlerandom(w.spread), 1, w.damage);
         battleshift -= 2;
@@ -127,7 +127,7 @@ static void resolveattack2(exchange &e, int k) {
     currentroutine = "resolveattack2";
     const moverecord &m = moves2[k];
     const weaponrecord &w = weapons[1];
-    if (!(battlerandom(100) < 60 - m.miss)) return;
+    if (!(battlerandom(100) < 60LL - m.miss)) return;
     if (battlerandom(100) < m.critical) {
         actiontext2 = m.name + "CRITICAL";
         hp1 = takedamage(hp1, battlerandom(w.spread), 2, w.damage);
@@ -139,7 +139,7 @@ static void resolveattack2(exchange &e, int k) {
         e.framedelay = 6;
         return;
     }
-    if (battlerandom(100) > 4 * e.parry1) {
+    if (battlerandom(100) > 4LL * e.parry1) {
         actiontext2 = m.name + "Hit";
         hp1 = takedamage(hp1, battlerandom(w.spread), 1, w.damage);
         battleshift += 2;
