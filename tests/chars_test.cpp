@@ -600,6 +600,32 @@ TEST_F(charstest, space_sets_the_action_spot_of_a_colour_4_pixel_only) {
     }
 }
 
+TEST_F(charstest, o_starts_the_test_battle_and_that_pass_handles_no_direction) {
+    place(hero, 10, 10, 1);
+    chars[1] = chars[hero];
+    chars[hero].hp = chars[1].hp = 30;
+    hold({KEY_O, KEY_RIGHT});
+    scripteddraws.assign(5, 0.1);   // the escape roll succeeds
+    later(100, "release", "o");
+    // The command menu: Down, Down to "Run", Space; then Space for the escape message.
+    later(200, "press", "down");
+    later(250, "release", "down");
+    later(400, "press", "down");
+    later(450, "release", "down");
+    later(600, "press", "space");
+    later(650, "release", "space");
+    later(900, "press", "space");
+    later(950, "release", "space");
+    checkinput();
+    EXPECT_EQ(escapestate, 1);
+    EXPECT_GE(virtualms(), 900);
+    EXPECT_EQ(keylatch, 1);
+    EXPECT_EQ(chars[hero].x, 165);   // Right was held, but the battle's latch stopped the step
+    EXPECT_EQ(chars[hero].dir, 1);
+    checkinput();
+    EXPECT_EQ(chars[hero].x, 167);
+}
+
 TEST_F(charstest, esc_ends_the_program_with_status_0) {
     place(hero, 10, 10, 0);
     hold({KEY_ESC, KEY_UP});
