@@ -40,13 +40,13 @@ void addhat(grid &g) {
     if (b + 1 < g.w()) g.rows[top + 2][b + 1] = 'o';
 }
 
-// A bandit's cloth over nose and mouth: the skin below the eyes becomes mask.
+// A bandit's cloth over mouth and chin: the skin of the row below the eyes becomes mask.
 void addmask(grid &g) {
+    int below = -1;
     for (int y = 0; y + 1 < g.h(); y++)
-        if (g.rows[y].find('e') != std::string::npos) {
-            for (char &ch : g.rows[y + 1]) if (ch == 's' || ch == 'S') ch = 'm';
-            return;
-        }
+        if (g.rows[y].find('e') != std::string::npos) below = y + 1;
+    if (below < 0) return;
+    for (char &ch : g.rows[below]) if (ch == 's' || ch == 'S') ch = 'm';
 }
 
 // One sprite of a set: the pose's grid with the set's extras, in the set's colours.
