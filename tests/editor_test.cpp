@@ -38,14 +38,15 @@ std::string testglyph(int code) {
 // Base tile n is filled with colour n + 2, so a pixel names the tile drawn there.
 int tilecolour(int n) { return n + 2; }
 
-// A tileset "land": base tiles of one colour each, collision pictures with one pixel at (7, 7),
-// overlay pictures all see-through.
+// A tileset "land": base tiles of one colour each but for a see-through pixel at (7, 7),
+// collision pictures with just that pixel inked, overlay pictures all see-through.
 void writetileset(const std::string &dir) {
     std::vector<uint8_t> base(300 * 180), hit(300 * 180, 0), mask(300 * 180, 0);
     for (int y = 0; y < 180; ++y)
         for (int x = 0; x < 300; ++x) {
-            base[y * 300 + x] = static_cast<uint8_t>(tilecolour(20 * (y / 15) + x / 15));
-            if (x % 15 == 7 && y % 15 == 7) hit[y * 300 + x] = HITCOLOUR;
+            bool middle = x % 15 == 7 && y % 15 == 7;
+            base[y * 300 + x] = middle ? 0 : static_cast<uint8_t>(tilecolour(20 * (y / 15) + x / 15));
+            if (middle) hit[y * 300 + x] = HITCOLOUR;
         }
     vkt::writebmp(dir + "/KARVELT/GRA/land.bmp", 300, 180, base);
     vkt::writebmp(dir + "/KARVELT/GRA/landc.bmp", 300, 180, hit);
@@ -208,13 +209,14 @@ pixelreader visiblepixels() {
     return ::testing::AssertionSuccess();
 }
 
-// The map window shows the grid from the view's top-left cell, with or without collision pictures.
+// The map window shows the grid from the view's top-left cell, with or without collision pictures
+// (without them, the see-through middle pixel of each tile shows the cleared window).
 ::testing::AssertionResult showsmap(const pixelreader &px, const grid &g, int c0, int r0, bool hit) {
     for (int i = 0; i < 16; ++i)
         for (int j = 0; j < 13; ++j) {
             int want = tilecolour(g[c0 + i][r0 + j]);
             int at = px(15 * i + 3, 15 * j + 3), mid = px(15 * i + 7, 15 * j + 7);
-            int wantmid = hit ? HITCOLOUR : want;
+            int wantmid = hit ? HITCOLOUR : 0;
             if (at != want || mid != wantmid)
                 return ::testing::AssertionFailure() << "window tile (" << i << ", " << j << ") shows " << at << "/"
                                                      << mid << ", not " << want << "/" << wantmid;
@@ -486,6 +488,8 @@ TEST_F(editorscreen, collision_pictures_come_and_go_and_load_shows_the_file_agai
     edit("6.");
     EXPECT_TRUE(showsmap(visiblepixels(), patterngrid(), 1, 0, true));
     edit("'],");   // sea fill, then the file read back
+    EXPECT_TRUE(showsmap(visiblepixels(), patterngrid(), 1, 0, false));
+    edit(".,");    // pictures drawn and taken away again within one run
     EXPECT_TRUE(showsmap(visiblepixels(), patterngrid(), 1, 0, false));
 }
 
