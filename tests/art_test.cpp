@@ -57,6 +57,29 @@ std::string cellpixels(sheetimage &img, int col, int row) {
 }
 int cellinked(sheetimage &img, int col, int row) { return inkedin(img, 16 * col + 1, 16 * row + 1, 15, 15); }
 
+// Colour-0 pixels of a cell's sprite that cannot be reached from its border: holes through which
+// the ground would show inside the figure.
+int enclosedholes(sheetimage &img, int col, int row) {
+    std::vector<int> seen(225, 0), stack;
+    auto at = [&](int x, int y) { return pix(img, 16 * col + 1 + x, 16 * row + 1 + y); };
+    for (int k = 0; k < 15; ++k)
+        for (int p : {k, 14 * 15 + k, 15 * k, 15 * k + 14}) stack.push_back(p);
+    while (!stack.empty()) {
+        int p = stack.back();
+        stack.pop_back();
+        int x = p % 15, y = p / 15;
+        if (seen[p] || at(x, y) != 0) continue;
+        seen[p] = 1;
+        if (x > 0) stack.push_back(p - 1);
+        if (x < 14) stack.push_back(p + 1);
+        if (y > 0) stack.push_back(p - 15);
+        if (y < 14) stack.push_back(p + 15);
+    }
+    int holes = 0;
+    for (int p = 0; p < 225; ++p) holes += !seen[p] && at(p % 15, p / 15) == 0;
+    return holes;
+}
+
 // Perceived brightness of a palette entry, 0..255.
 double brightness(const uint8_t *pal, int i) {
     return 0.299 * pal[3 * i] + 0.587 * pal[3 * i + 1] + 0.114 * pal[3 * i + 2];
@@ -229,6 +252,14 @@ TEST_F(demoart, catalogued_tiles_have_pictures_and_the_rest_are_blank) {
         EXPECT_EQ(tileinked(*land, n) > 0, landtiles.count(n) > 0) << "land tile " << n;
         EXPECT_EQ(tileinked(*home, n) > 0, hometiles.count(n) > 0) << "home tile " << n;
     }
+    for (int n = 1; n < 240; ++n) {   // ground is opaque: colour 0 would show the black page
+        if (landtiles.count(n)) {
+            EXPECT_EQ(tilecolours(*land, n).count(0), 0u) << "land tile " << n;
+        }
+        if (hometiles.count(n)) {
+            EXPECT_EQ(tilecolours(*home, n).count(0), 0u) << "home tile " << n;
+        }
+    }
     for (int n : {200, 201, 202}) {   // the arena is drawn see-through over the battle background
         EXPECT_EQ(tileinked(*land, n), 225) << "land arena tile " << n;
         EXPECT_EQ(tileinked(*home, n), 225) << "home arena tile " << n;
@@ -290,6 +321,14 @@ TEST_F(demoart, sprite_sets_are_told_apart_and_directions_differ) {
         }
     }
     EXPECT_EQ(standing.size(), 4u);
+}
+
+TEST_F(demoart, figures_and_equipment_have_no_see_through_holes) {
+    auto chars = loadsheet("char0.bmp"), weap = loadsheet("weap.bmp"), shield = loadsheet("shield.bmp");
+    for (int col = 0; col < 16; ++col)
+        for (int frame = 0; frame <= 6; ++frame) EXPECT_EQ(enclosedholes(*chars, col, frame), 0) << "char0 cell " << col << "," << frame;
+    for (int n = 1; n <= 5; ++n) EXPECT_EQ(enclosedholes(*weap, n, 0), 0) << "weapon " << n;
+    for (int n = 1; n <= 2; ++n) EXPECT_EQ(enclosedholes(*shield, n, 0), 0) << "shield " << n;
 }
 
 TEST_F(demoart, sprite_cells_keep_their_margin_clear) {

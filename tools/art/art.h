@@ -83,6 +83,8 @@ canvas tilecanvas();                                      // a 15x15 blank tile
 void puttilepic(canvas &sheet, int n, const canvas &tile);
 void writetilesheets(const std::string &name, const tilesheets &s);
 
+canvas charactersprite(int set, const std::string &pose, bool mirror);   // a sprite in a pose
+
 // Sprite sheets of 16x16 cells with a one-pixel margin at the top and left.
 void putcell(canvas &sheet, int col, int row, const canvas &sprite);
 

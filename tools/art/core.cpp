@@ -211,7 +211,9 @@ artfile loadart(const std::string &path) {
             char ch = raw[7];
             ln.seekg(9);
             ln >> value;
-            f.legends[block][ch] = col(value);
+            int index = col(value);
+            if (index == 0) fail("legend maps '" + std::string(1, ch) + "' to see-through colour 0 in " + path);
+            f.legends[block][ch] = index;
             continue;
         }
         ln >> value;

@@ -66,6 +66,12 @@ canvas posesprite(const artfile &f, const std::string &set, const posesource &p)
 
 }  // namespace
 
+// One sprite of a set in a pose, for pictures that show the characters (the title).
+canvas charactersprite(int set, const std::string &pose, bool mirror) {
+    artfile f = loadart(srcdir + "/people.txt");
+    return posesprite(f, std::to_string(set), {pose.c_str(), mirror});
+}
+
 // Builds char0.bmp: set s in columns 4s..4s+3, one column per direction, frames down the rows.
 void makecharacters() {
     artfile f = loadart(srcdir + "/people.txt");

@@ -71,9 +71,28 @@ void drawtitleword(canvas &c, const std::string &word, int y, int scale) {
     paste(c, 0, 0, letters);
 }
 
-// A text centred across the picture.
+// A text centred across the picture, over a one-pixel shadow.
 void centred(canvas &c, const std::string &text, int y, int colour) {
-    drawword(c, (c.w - wordwidth(text)) / 2, y, text, colour);
+    int x = (c.w - wordwidth(text)) / 2;
+    drawword(c, x + 1, y + 1, text, col("shadow"));
+    drawword(c, x, y, text, colour);
+}
+
+// A sprite enlarged by a whole factor, colour 0 see-through.
+void bigsprite(canvas &c, int x, int y, const canvas &s, int scale) {
+    for (int j = 0; j < s.h; j++)
+        for (int i = 0; i < s.w; i++)
+            if (int v = s.px[size_t(j) * s.w + i]) fillrect(c, x + i * scale, y + j * scale, scale, scale, v);
+}
+
+// A winding dirt path from the foreground up to the village.
+void drawpath(canvas &c) {
+    for (int y = 150; y < 200; y++) {
+        double t = (y - 150) / 50.0;
+        int mid = 160 + int(std::sin(t * 3.0) * 18), half = 3 + int(t * 22);
+        for (int x = mid - half; x <= mid + half; x++)
+            pset(c, x, y, col("sand", (x == mid - half || x == mid + half) ? 4 : noise(x, y, 8) % 6 ? 7 : 5));
+    }
 }
 
 }  // namespace
@@ -90,9 +109,12 @@ void maketitle() {
     drawtree(c, 80, 138, 6);
     drawtree(c, 290, 130, 8);
     drawhills(c, 170, 4, 0.05, 5, 9);
-    drawtitleword(c, "VOKULO", 40, 7);
-    centred(c, "a little adventure in a world of tiles", 88, col("textwhite"));
-    centred(c, "press a key", 186, col("highlight"));
+    drawpath(c);
+    bigsprite(c, 118, 152, charactersprite(0, "left0", true), 3);
+    bigsprite(c, 176, 146, charactersprite(1, "left0", false), 3);
+    drawtitleword(c, "VOKULO", 36, 7);
+    centred(c, "a little adventure in a world of tiles", 84, col("textwhite"));
+    centred(c, "press a key", 104, col("highlight"));
     writebmp("KARVELT/GRA/Vokulo.bmp", c);
 }
 
