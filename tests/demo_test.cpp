@@ -1,0 +1,395 @@
+// The demo game: its generated data hangs together, and its walkthrough plays as the story says.
+#include <unistd.h>
+
+#include <cstdlib>
+#include <map>
+#include <set>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "battle.h"
+#include "chars.h"
+#include "frame.h"
+#include "gfx.h"
+#include "testsupport.h"
+#include "world.h"
+
+namespace {
+
+using nlohmann::json;
+
+const std::string GAMEDIR = VOKULO_GAME_DIR;
+const std::string PLAYDIR = std::string(VOKULO_SOURCE_DIR) + "/tests/demo";
+
+// ---------------------------------------------------------------------------------------------
+// The data: map files, spots named by the scripts, equipment.
+// ---------------------------------------------------------------------------------------------
+
+struct demomap {
+    std::string name, tileset;
+};
+const std::vector<demomap> DEMOMAPS = {{"map1", "land"}, {"map2", "home"}};
+
+// Map files are one line in exactly the form the engine's writer gives: "TILESET,", the name, ",MAP,",
+// 2601 numbers each followed by ",", then "END" and a line end; column 50 and row 50 hold 1.
+TEST(demodata, map_files_have_the_written_form) {
+    for (const demomap &m : DEMOMAPS) {
+        SCOPED_TRACE(m.name);
+        std::string text = vkt::readfile(GAMEDIR + "/KARVELT/MAPS/" + m.name + ".map");
+        std::string head = "TILESET," + m.tileset + ",MAP,";
+        ASSERT_EQ(text.rfind(head, 0), 0u);
+        ASSERT_GE(text.size(), head.size() + 4);
+        ASSERT_EQ(text.substr(text.size() - 4), "END\n");
+        std::string body = text.substr(head.size(), text.size() - head.size() - 4);
+        EXPECT_EQ(body.find('\n'), std::string::npos);
+        std::vector<int> cells;
+        std::istringstream in(body);
+        for (std::string field; std::getline(in, field, ',');) {
+            ASSERT_FALSE(field.empty());
+            ASSERT_EQ(field.find_first_not_of("0123456789"), std::string::npos) << field;
+            cells.push_back(std::stoi(field));
+        }
+        ASSERT_EQ(cells.size(), 2601u);
+        ASSERT_EQ(body.back(), ',');
+        for (int x = 0; x <= 50; ++x)
+            for (int y = 0; y <= 50; ++y) {
+                int t = cells[x * 51 + y];
+                if (x == 50 || y == 50)
+                    EXPECT_EQ(t, 1) << x << "," << y;
+                else
+                    EXPECT_LE(t, 239) << x << "," << y;
+            }
+    }
+}
+
+// The generated data folder seen from a test's own working directory.
+class demoworld : public vkt::enginetest {
+protected:
+    void SetUp() override {
+        vkt::enginetest::SetUp();
+        ASSERT_EQ(symlink((GAMEDIR + "/KARVELT").c_str(), "KARVELT"), 0);
+    }
+};
+
+// The collision colour at the middle of map cell (cx, cy) of the current map.
+int cellcolour(int cx, int cy) { return vk::getpixel(vk::hitlayer, 15 * cx + 7, 15 * cy + 7); }
+
+// Loads a demo map with its own tileset.
+void loaddemomap(const demomap &m) {
+    vk::loadtileset(m.tileset);
+    vk::tileset = m.tileset;
+    ASSERT_TRUE(vk::loadmap(m.name));
+}
+
+// A cell named by a script command, with what stands there.
+struct scriptcell {
+    std::string command, map;
+    int x, y;
+};
+
+// The cells that a map's script names: spots to act on, places to put characters, arrivals.
+std::vector<scriptcell> scriptcells(const std::string &map) {
+    std::vector<scriptcell> cells;
+    vk::reader r = vk::openread(vk::basepath + "\\SCRIPTS\\" + map + ".scr");
+    while (!vk::atend(r)) {
+        std::string word = vk::readtext(r);
+        if (word == "CHECKACTION") {
+            int x = vk::readnumber(r), y = vk::readnumber(r);
+            cells.push_back({word, map, x, y});
+        } else if (word == "LOADCHAR" || word == "JUMPCHAR") {
+            vk::readnumber(r);
+            int x = vk::readnumber(r), y = vk::readnumber(r);
+            cells.push_back({word, map, x, y});
+        } else if (word == "CHANGEMAP") {
+            std::string target = vk::readtext(r);
+            int x = vk::readnumber(r), y = vk::readnumber(r);
+            cells.push_back({word, target, x, y});
+        }
+    }
+    vk::closeread(r);
+    return cells;
+}
+
+// Every spot a script acts on is an event spot of its map, and everyone a script places (the hero
+// arriving included) stands on free ground: a mismatch between a map and its script shows here.
+TEST_F(demoworld, scripts_name_event_spots_and_free_ground) {
+    std::vector<scriptcell> all;
+    for (const demomap &m : DEMOMAPS)
+        for (const scriptcell &c : scriptcells(m.name)) all.push_back(c);
+    std::map<std::string, int> seen;
+    for (const demomap &m : DEMOMAPS) {
+        loaddemomap(m);
+        for (const scriptcell &c : all) {
+            if (c.map != m.name) continue;
+            SCOPED_TRACE(c.command + " " + c.map + " " + std::to_string(c.x) + "," + std::to_string(c.y));
+            ASSERT_TRUE(c.x >= 0 && c.x < 50 && c.y >= 0 && c.y < 50);
+            int colour = cellcolour(c.x, c.y);
+            if (c.command == "CHECKACTION")
+                EXPECT_TRUE(colour == 3 || colour == 4 || colour == 7) << colour;
+            else
+                EXPECT_EQ(colour, 0);
+            ++seen[c.command];
+        }
+    }
+    for (const char *command : {"CHECKACTION", "LOADCHAR", "JUMPCHAR", "CHANGEMAP"}) EXPECT_GT(seen[command], 0) << command;
+}
+
+// Each kind of spot the story relies on is where the scripts expect it.
+TEST_F(demoworld, story_spots_have_their_kind) {
+    struct spot {
+        const char *map, *what;
+        int x, y, colour;
+    };
+    const spot spots[] = {
+        {"map1", "well", 24, 22, 4},         {"map1", "signpost", 26, 23, 4},  {"map1", "chest", 30, 28, 4},
+        {"map1", "cottage door", 20, 19, 3}, {"map1", "standing stone", 41, 14, 3},
+        {"map1", "mushroom ring", 24, 32, 7}, {"map2", "door mat", 24, 28, 7}, {"map2", "bookshelf", 21, 20, 4},
+        {"map2", "clay pot", 20, 26, 4},
+    };
+    for (const demomap &m : DEMOMAPS) {
+        loaddemomap(m);
+        for (const spot &s : spots)
+            if (m.name == s.map) {
+                EXPECT_EQ(cellcolour(s.x, s.y), s.colour) << s.what;
+            }
+    }
+}
+
+// Every weapon and shield a demo character carries has its record, and the hero's sword offers
+// other moves once he has earned 20 experience.
+TEST_F(demoworld, equipment_of_every_character_is_on_file) {
+    for (int id = 0; id <= 4; ++id) {
+        SCOPED_TRACE("character " + std::to_string(id));
+        vk::loadchar(1, 5, 5, 1, id);
+        ASSERT_EQ(vk::chars[1].id, id);
+        vk::fighter1 = vk::fighter2 = 1;
+        vk::weap1 = vk::weap2 = vk::chars[1].weapon;
+        vk::shield1 = vk::shield2 = vk::chars[1].shield;
+        vk::setmoves();
+        EXPECT_EQ(vk::weapons[0].id, vk::chars[1].weapon);
+        EXPECT_FALSE(vk::weapons[0].name.empty());
+        for (const vk::moverecord &mv : vk::moves1) EXPECT_FALSE(mv.name.empty());
+        if (vk::chars[1].shield >= 0) {
+            EXPECT_FALSE(vk::shieldname1.empty());
+        }
+    }
+    auto swordmoves = [](int exp) {
+        vk::chars[0].exp = exp;
+        vk::fighter1 = vk::fighter2 = 0;
+        vk::weap1 = vk::weap2 = 3;
+        vk::shield1 = vk::shield2 = 1;
+        vk::setmoves();
+        return vk::moves1[0].name + "/" + vk::moves1[1].name + "/" + vk::moves1[2].name;
+    };
+    std::string novice = swordmoves(0);
+    EXPECT_EQ(swordmoves(19), novice);
+    EXPECT_NE(swordmoves(20), novice);
+    EXPECT_EQ(swordmoves(500), swordmoves(20));
+}
+
+// ---------------------------------------------------------------------------------------------
+// The walkthrough: one headless run of tests/demo/walkthrough.play, checked at its dumps.
+// ---------------------------------------------------------------------------------------------
+
+class walkthrough : public ::testing::Test {
+protected:
+    static std::string workdir;
+    static vkt::runresult run;
+
+    static void SetUpTestSuite() {
+        char tmpl[] = "/tmp/vokulodemo.XXXXXX";
+        workdir = mkdtemp(tmpl);
+        run = vkt::runvokulo("--headless --root " + GAMEDIR + " --seed 1 --input " + PLAYDIR + "/walkthrough.play", workdir);
+    }
+    static void TearDownTestSuite() {
+        std::string cmd = "rm -rf '" + workdir + "'";
+        if (std::system(cmd.c_str()) != 0) return;
+    }
+    // The state dumped under that name; fails the test when the run did not write it.
+    static json dump(const std::string &name) {
+        json j = vkt::readjson(workdir + "/" + name + ".json");
+        EXPECT_TRUE(j.is_object()) << name << " was not dumped";
+        return j.is_object() ? j : json::object();
+    }
+    static int flag(const json &d, int n) {
+        std::string k = std::to_string(n);
+        return d["flags"].contains(k) ? d["flags"][k].get<int>() : 0;
+    }
+    // The map cell a character's feet stand in.
+    static std::pair<int, int> cellof(const json &c) {
+        int x = c["x"], y = c["y"];
+        return {(x - 8) / 15, (y - 2) / 15};
+    }
+};
+std::string walkthrough::workdir;
+vkt::runresult walkthrough::run;
+
+TEST_F(walkthrough, runs_to_the_end) {
+    EXPECT_EQ(run.status, 0) << run.err;
+    json end = dump("end");
+    EXPECT_EQ(end["scriptdone"], 1);
+    EXPECT_EQ(end["eventname"], "");
+}
+
+// The start-up block changes to the village; its arrival places Marta, a roaming Tobin and Grell.
+TEST_F(walkthrough, arrival_places_the_villagers) {
+    json d = dump("ring");
+    EXPECT_EQ(d["mapname"], "map1");
+    EXPECT_EQ(d["tileset"], "land");
+    EXPECT_EQ(flag(d, 1), 1);
+    struct who {
+        int slot;
+        const char *name;
+        int sprite, x, y;
+    };
+    for (const who &w : {who{1, "Marta", 1, 315, 360}, who{3, "Grell", 3, 540, 375}}) {
+        const json &c = d["chars"][w.slot];
+        EXPECT_EQ(c["name"], w.name);
+        EXPECT_EQ(c["sprite"], w.sprite);
+        EXPECT_EQ(c["x"], w.x);
+        EXPECT_EQ(c["y"], w.y);
+        EXPECT_EQ(c["roaming"], -1);
+    }
+    EXPECT_EQ(d["chars"][2]["name"], "Tobin");
+    EXPECT_NE(d["chars"][2]["roaming"], -1);
+}
+
+// The mushroom ring stops the hero on his first visit and offers three choices; the wish sends him
+// back to the south gate, and on the way north again he walks over the ring up to the well.
+TEST_F(walkthrough, mushroom_ring_holds_the_hero_once) {
+    json ring = dump("ring");
+    EXPECT_EQ(ring["chars"][0]["x"], 375);
+    EXPECT_EQ(ring["chars"][0]["y"], 497);   // the ring's row starts at world y 495: still below it
+    EXPECT_EQ(ring["textline1"], "A RING OF TALL WHITE MUSHROOMS GROWS HERE.");
+    EXPECT_EQ(flag(ring, 30), 1);
+
+    json choice = dump("ringchoice");
+    EXPECT_EQ(choice["textline1"], "DANCE IN THE RING");
+    EXPECT_EQ(choice["textline2"], "MAKE A WISH");
+    EXPECT_EQ(choice["textline3"], "STEP AWAY");
+    EXPECT_EQ(choice["cursor"], 0);
+
+    json wish = dump("wish");
+    EXPECT_EQ(wish["cursor"], 1);
+    EXPECT_EQ(wish["chars"][0]["x"], 375);
+    EXPECT_EQ(wish["chars"][0]["y"], 645);
+    EXPECT_EQ(flag(wish, 31), 0);
+
+    json well = dump("well");
+    EXPECT_EQ(well["chars"][0]["x"], 375);
+    EXPECT_EQ(well["chars"][0]["y"], 347);   // stopped by the well, two cells above the ring
+    EXPECT_EQ(well["chars"][0]["dir"], 0);
+}
+
+// The well offers two options; drinking sets its flag.
+TEST_F(walkthrough, well_choice_is_answered) {
+    EXPECT_EQ(flag(dump("well"), 50), 0);
+    EXPECT_EQ(flag(dump("marta"), 50), 1);
+}
+
+// Marta welcomes the hero the first time and reminds him the second time.
+TEST_F(walkthrough, marta_words_change_the_second_time) {
+    json at = dump("marta");
+    EXPECT_EQ(cellof(at["chars"][0]), cellof(at["chars"][1]));
+    EXPECT_EQ(flag(at, 10), 0);
+
+    json first = dump("martafirst");
+    EXPECT_EQ(flag(first, 10), 1);
+    EXPECT_EQ(first["textline1"], "MARTA: WELCOME TO HOLLOWMERE, DEAR!");
+    EXPECT_EQ(first["chars"][1]["dir"], 0);   // she turned to face the hero
+
+    json second = dump("martasecond");
+    EXPECT_EQ(flag(second, 10), 2);
+    EXPECT_EQ(second["textline1"], "MARTA: STILL HERE, DEAR? GRELL WAITS BY THE");
+}
+
+// Through the cottage door into the "home" map and back out over the door mat; each arrival places
+// that map's people again, and nobody roams indoors.
+TEST_F(walkthrough, cottage_door_and_mat_change_the_map) {
+    json in = dump("cottage");
+    EXPECT_EQ(in["mapname"], "map2");
+    EXPECT_EQ(in["tileset"], "home");
+    EXPECT_EQ(in["chars"][0]["x"], 375);
+    EXPECT_EQ(in["chars"][0]["y"], 362);   // walked up from the mat to the table
+    EXPECT_EQ(in["chars"][4]["name"], "Bram");
+    EXPECT_EQ(in["chars"][4]["x"], 405);
+    EXPECT_EQ(in["chars"][4]["y"], 315);
+    for (int slot : {1, 2, 3}) EXPECT_EQ(in["chars"][slot]["sprite"], -1) << slot;
+    for (const json &c : in["chars"]) EXPECT_EQ(c["roaming"], -1);
+
+    json out = dump("village");
+    EXPECT_EQ(out["mapname"], "map1");
+    EXPECT_EQ(out["tileset"], "land");
+    EXPECT_EQ(out["chars"][0]["x"], 315);   // out at the door, walked down to the flower bed
+    EXPECT_EQ(out["chars"][0]["y"], 359);
+    EXPECT_EQ(out["chars"][0]["dir"], 1);
+    EXPECT_EQ(out["chars"][1]["name"], "Marta");
+    EXPECT_EQ(out["chars"][3]["name"], "Grell");
+    EXPECT_NE(out["chars"][2]["roaming"], -1);
+    EXPECT_EQ(out["chars"][4]["sprite"], -1);
+}
+
+TEST_F(walkthrough, signpost_is_read) {
+    json d = dump("sign");
+    EXPECT_EQ(d["textline1"], "HOLLOWMERE");
+    EXPECT_EQ(d["chars"][0]["x"], 395);
+    EXPECT_EQ(d["chars"][0]["dir"], 3);
+}
+
+// Running from Grell: the first try fails, the second succeeds; the script then sends the hero off
+// three tiles west, and Grell stays at the bridge unbeaten.
+TEST_F(walkthrough, escape_from_grell_branches_on_the_outcome) {
+    json at = dump("grell");
+    EXPECT_EQ(cellof(at["chars"][0]), cellof(at["chars"][3]));
+
+    json failed = dump("escapefailed");
+    EXPECT_EQ(failed["escapestate"], 2);
+    EXPECT_EQ(failed["textline1"], "You fail to escape!");
+
+    json escaped = dump("escaped");
+    EXPECT_EQ(escaped["escapestate"], 1);
+    EXPECT_EQ(escaped["textline1"], "You escape from battle.");
+    EXPECT_EQ(dump("fled")["textline1"], "GRELL: RUN, LITTLE RABBIT! HA HA HA!");
+
+    json away = dump("ranaway");
+    EXPECT_EQ(away["chars"][0]["x"], 545 - 45);
+    EXPECT_EQ(away["chars"][0]["dir"], 2);
+    EXPECT_EQ(away["chars"][3]["sprite"], 3);
+    EXPECT_EQ(away["chars"][3]["frame"], 0);
+    EXPECT_TRUE(away["defeated"].empty());
+    EXPECT_EQ(flag(away, 20), 0);
+    EXPECT_EQ(away["chars"][0]["exp"], 0);
+}
+
+// The second fight is won: the experience message, the story flags, Grell off the map and marked.
+TEST_F(walkthrough, grell_is_beaten_and_remembered) {
+    json message;
+    for (int n = 0; n < 130 && message.is_null(); ++n) {
+        char name[16];
+        std::snprintf(name, sizeof name, "fight%03d", n);
+        json d = vkt::readjson(workdir + "/" + name + ".json");
+        if (d.is_object() && d["textline1"].get<std::string>().rfind("Vadudi gains", 0) == 0) message = d;
+    }
+    ASSERT_FALSE(message.is_null()) << "no dump shows the experience message";
+    int gained = message["expgained"];
+    EXPECT_GT(gained, 0);
+    EXPECT_EQ(message["textline1"], "Vadudi gains" + std::to_string(gained));
+    EXPECT_EQ(message["textline2"], "experience.");
+    EXPECT_EQ(message["textline3"], "Experience is now" + std::to_string(gained));
+    EXPECT_EQ(message["moves1"][0]["name"], "Slash");   // chosen at 0 experience
+
+    json end = dump("end");
+    EXPECT_EQ(end["defeated"], json::array({3}));
+    EXPECT_EQ(flag(end, 20), 1);
+    EXPECT_EQ(flag(end, 24), 1);
+    EXPECT_EQ(end["escapestate"], 0);
+    EXPECT_EQ(end["chars"][0]["exp"], gained);
+    EXPECT_GT(end["chars"][0]["hp"], 0);
+    const json &grell = end["chars"][3];
+    EXPECT_EQ(grell["sprite"], -1);
+    EXPECT_EQ(grell["id"], 3);
+    EXPECT_EQ(end["mapname"], "map1");
+}
+
+}  // namespace
