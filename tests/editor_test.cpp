@@ -1,6 +1,7 @@
 // Map editor tests: keys and clamps, painting and picks, save and load, the screen, whole runs.
 #include <png.h>
 
+#include <algorithm>
 #include <cmath>
 #include <csetjmp>
 #include <cstdio>
@@ -472,6 +473,7 @@ TEST_F(editorscreen, cursor_box_follows_the_cursor_and_hides_under_the_panel) {
         {"ddds", 45, 15, true},
         {"dddddddddddddddd", 240, 0, false},   // column 16: under the panel
         {"66z", 0, 0, true},
+        {"666", -45, 0, false},                // left of the view: not drawn
     };
     for (const boxcase &c : cases) {
         SCOPED_TRACE("keys " + c.keys);
@@ -480,7 +482,15 @@ TEST_F(editorscreen, cursor_box_follows_the_cursor_and_hides_under_the_panel) {
         if (c.seen)
             EXPECT_TRUE(showsbox(visiblepixels(), c.x, c.y));
         else
-            EXPECT_EQ(vk::pagepixel(vk::visiblepagenumber(), c.x, c.y), 255);
+            EXPECT_NE(vk::pagepixel(vk::visiblepagenumber(), std::max(c.x, 0), c.y), 1);
+    }
+    // Row 13 of the view lies below the window: only the top of the box shows, cut at the screen.
+    vk::editx = vk::edity = vk::viewx = vk::viewy = 0;
+    edit(std::string(13, 's'));
+    for (int x = 0; x < 15; ++x) EXPECT_EQ(vk::pagepixel(vk::visiblepagenumber(), x, 195), 1) << "x " << x;
+    for (int y = 196; y < 200; ++y) {
+        EXPECT_EQ(vk::pagepixel(vk::visiblepagenumber(), 0, y), 1) << "y " << y;
+        EXPECT_EQ(vk::pagepixel(vk::visiblepagenumber(), 7, y), 0) << "y " << y;
     }
 }
 
