@@ -76,7 +76,8 @@ static void setshowhit(int on, int) {
     showhit = on;
 }
 
-// "[": writes the map file and leaves the outcome on the panel's status line.
+// "[": writes the map file and shows the outcome on the panel's status line. Only that line is
+// drawn; the rest of the screen is not redrawn, since a save changes nothing on it.
 static void savefromeditor(int, int) {
     currentroutine = "savefromeditor";
     editstatus = savemap(mapname) ? "SAVED" : "SAVE FAILED";
