@@ -15,7 +15,6 @@ static bool validcell(int c) { return c >= 0 && c < MAPTILES; }
 
 // Copies one matching record of the character file into a slot, placed on a cell and facing dir.
 static void readcharrecord(reader &r, charrecord &c, int n, int cx, int cy, int dir) {
-    currentroutine = "readcharrecord";
     std::string name = readtext(r);
     int32_t a[7];
     for (int32_t &v : a) v = readnumber(r);

@@ -15,7 +15,6 @@ static constexpr int WALKKEYS[4][2] = {{KEY_RIGHT, 3}, {KEY_UP, 0}, {KEY_DOWN, 1
 
 // Space: drops typed keys, runs the "ACTION" event for the spot ahead, waits for the release.
 static void spaceaction() {
-    currentroutine = "spaceaction";
     while (!pendingkey().empty()) {
     }
     eventname = "ACTION";
@@ -27,7 +26,6 @@ static void spaceaction() {
 
 // One held direction key: turn, probe, run a spot's event, step unless blocked.
 static void walkkey(int dir) {
-    currentroutine = "walkkey";
     chars[hero].dir = dir;
     int r = checkhit(hero, dir);
     if (r == 3 || r == 7) {

@@ -27,7 +27,6 @@ void showchoices() {
 
 // Keeps the cursor on a row, shows the frame with the options and latches the keys.
 static void redrawchoices(const std::string &a, const std::string &b, const std::string &c, int lastrow) {
-    currentroutine = "redrawchoices";
     if (cursor > lastrow) cursor = lastrow;
     if (cursor < 0) cursor = 0;
     textline1 = a;
@@ -42,7 +41,6 @@ static void redrawchoices(const std::string &a, const std::string &b, const std:
 // One poll of the held keys: returns -1 for Up, +1 for Down (a move wins over Space), 0 otherwise;
 // Space sets selected. Nothing is read while the latch is set; every pass clears it.
 static int pollchoice() {
-    currentroutine = "pollchoice";
     selected = 0;
     int move = 0;
     if (keylatch == 0) {

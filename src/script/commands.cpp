@@ -13,7 +13,6 @@ namespace vk {
 
 // "CHOICE" option 0, 1, 2: offers the options; the row chosen is left in cursor.
 static scriptstep commandchoice(scriptrun &run) {
-    currentroutine = "commandchoice";
     std::string a = readtext(run.file);
     std::string b = readtext(run.file);
     std::string c = readtext(run.file);
@@ -23,7 +22,6 @@ static scriptstep commandchoice(scriptrun &run) {
 
 // "LOOKAT" a, b: character a turns to face character b.
 static scriptstep commandlookat(scriptrun &run) {
-    currentroutine = "commandlookat";
     int a = readnumber(run.file);
     int b = readnumber(run.file);
     if (validchar(a) && validchar(b)) lookat(a, b);
@@ -32,7 +30,6 @@ static scriptstep commandlookat(scriptrun &run) {
 
 // "MOVECHAR" character, tiles, direction: an animated walk.
 static scriptstep commandmovechar(scriptrun &run) {
-    currentroutine = "commandmovechar";
     int c = readnumber(run.file);
     int tiles = readnumber(run.file);
     int d = readnumber(run.file);
@@ -42,7 +39,6 @@ static scriptstep commandmovechar(scriptrun &run) {
 
 // "DELCHAR" character: empties the slot.
 static scriptstep commanddelchar(scriptrun &run) {
-    currentroutine = "commanddelchar";
     int c = readnumber(run.file);
     if (validchar(c)) delchar(c);
     return scriptstep::next;
@@ -50,14 +46,12 @@ static scriptstep commanddelchar(scriptrun &run) {
 
 // "START": the start-up script has run.
 static scriptstep commandstart(scriptrun &) {
-    currentroutine = "commandstart";
     scriptdone = 1;
     return scriptstep::next;
 }
 
 // "SETFLAG" flag, value.
 static scriptstep commandsetflag(scriptrun &run) {
-    currentroutine = "commandsetflag";
     int f = readnumber(run.file);
     int value = readnumber(run.file);
     if (validflag(f)) flags[f] = value;
@@ -66,7 +60,6 @@ static scriptstep commandsetflag(scriptrun &run) {
 
 // "ADDTOFLAG" flag, value. A sum beyond the 32-bit range stops at its end instead of wrapping.
 static scriptstep commandaddtoflag(scriptrun &run) {
-    currentroutine = "commandaddtoflag";
     int f = readnumber(run.file);
     int value = readnumber(run.file);
     if (!validflag(f)) return scriptstep::next;
@@ -84,7 +77,6 @@ static int ontomap(int t) { return t < 0 ? 0 : (t >= MAPTILES ? MAPTILES - 1 : t
 // that the new map's "AUTO" block runs. So that a door always leads somewhere, a tile outside the
 // map is moved to the nearest edge tile and a direction outside 0..3 keeps the hero's facing.
 static scriptstep commandchangemap(scriptrun &run) {
-    currentroutine = "commandchangemap";
     mapname = readtext(run.file);
     int x = ontomap(readnumber(run.file));
     int y = ontomap(readnumber(run.file));
@@ -98,7 +90,6 @@ static scriptstep commandchangemap(scriptrun &run) {
 
 // "SAY" line 1, 2, 3: a message in upper case; waits for Space.
 static scriptstep commandsay(scriptrun &run) {
-    currentroutine = "commandsay";
     std::string a = readtext(run.file);
     std::string b = readtext(run.file);
     std::string c = readtext(run.file);
@@ -108,7 +99,6 @@ static scriptstep commandsay(scriptrun &run) {
 
 // "UPDATESCREEN": draws the frame and shows it.
 static scriptstep commandupdatescreen(scriptrun &) {
-    currentroutine = "commandupdatescreen";
     updatescreen();
     pageflip();
     return scriptstep::next;
@@ -116,7 +106,6 @@ static scriptstep commandupdatescreen(scriptrun &) {
 
 // "LOADCHAR" slot, x, y, direction, character number: a character from the character file.
 static scriptstep commandloadchar(scriptrun &run) {
-    currentroutine = "commandloadchar";
     int slot = readnumber(run.file);
     int x = readnumber(run.file);
     int y = readnumber(run.file);
@@ -129,7 +118,6 @@ static scriptstep commandloadchar(scriptrun &run) {
 
 // "CHARDIR" character, direction: turns the character.
 static scriptstep commandchardir(scriptrun &run) {
-    currentroutine = "commandchardir";
     int c = readnumber(run.file);
     int d = readnumber(run.file);
     if (validchar(c) && validdir(d)) chardir(c, d);
@@ -138,7 +126,6 @@ static scriptstep commandchardir(scriptrun &run) {
 
 // "ROAMCHAR" character: the character starts roaming, walking up first.
 static scriptstep commandroamchar(scriptrun &run) {
-    currentroutine = "commandroamchar";
     int c = readnumber(run.file);
     if (validchar(c)) chars[c].roaming = 0;
     return scriptstep::next;
@@ -146,7 +133,6 @@ static scriptstep commandroamchar(scriptrun &run) {
 
 // "FIGHT" fighter 1, fighter 2: a battle; returns when it is over.
 static scriptstep commandfight(scriptrun &run) {
-    currentroutine = "commandfight";
     int a = readnumber(run.file);
     int b = readnumber(run.file);
     if (validchar(a) && validchar(b)) fight(a, b);
@@ -155,7 +141,6 @@ static scriptstep commandfight(scriptrun &run) {
 
 // Draws the frame, waits one tick and shows it; the camera stays where it is.
 static void showstep() {
-    currentroutine = "showstep";
     updatescreen();
     delayit();
     pageflip();
@@ -164,7 +149,6 @@ static void showstep() {
 // "FRAME" character, direction, frame: sets facing and sprite frame and shows them. The frame
 // number is kept as given; drawing picks whatever cell it names.
 static scriptstep commandframe(scriptrun &run) {
-    currentroutine = "commandframe";
     int c = readnumber(run.file);
     int d = readnumber(run.file);
     int frame = readnumber(run.file);
@@ -177,14 +161,12 @@ static scriptstep commandframe(scriptrun &run) {
 
 // "PAUSE" ticks: ticks + 1 pacing ticks pass.
 static scriptstep commandpause(scriptrun &run) {
-    currentroutine = "commandpause";
     pause(readnumber(run.file));
     return scriptstep::next;
 }
 
 // "JUMPCHAR" character, x, y, direction: puts the character on the tile at once.
 static scriptstep commandjumpchar(scriptrun &run) {
-    currentroutine = "commandjumpchar";
     int c = readnumber(run.file);
     int x = readnumber(run.file);
     int y = readnumber(run.file);
@@ -199,7 +181,6 @@ static scriptstep commandjumpchar(scriptrun &run) {
 
 // "ENDTAG": the end of the block ends the run.
 static scriptstep commandendtag(scriptrun &) {
-    currentroutine = "commandendtag";
     return scriptstep::endrun;
 }
 
@@ -239,7 +220,6 @@ static const std::array<scriptcommand, 23> commandtable = {{
 // Carries out the command named by word, reading its operands; a word that is no keyword is
 // passed over.
 scriptstep docommand(scriptrun &run, const std::string &word) {
-    currentroutine = "docommand";
     for (const scriptcommand &c : commandtable) {
         if (word != c.keyword) continue;
         lastcommand = word;

@@ -25,21 +25,18 @@ void checkflag(int flag, const std::string &op, int value) {
 // A test that goes: "NULL" ends the run, any other name jumps to that block (or ends the run when
 // the file has none).
 static scriptstep gototarget(scriptrun &run, const std::string &target) {
-    currentroutine = "gototarget";
     if (target == "NULL") return scriptstep::endrun;
     return gotoblock(run, target) ? scriptstep::next : scriptstep::endrun;
 }
 
 // The gate of the four "go when it matches" commands: condition 0 goes.
 static scriptstep gatematch(scriptrun &run, const std::string &target) {
-    currentroutine = "gatematch";
     if (condition != 0) return scriptstep::next;
     return gototarget(run, target);
 }
 
 // "CHECK" flag, operator, value, block: goes on only while the test holds.
 scriptstep commandcheck(scriptrun &run) {
-    currentroutine = "commandcheck";
     blockstep = 1;
     int flag = readnumber(run.file);
     std::string op = readtext(run.file);
@@ -53,7 +50,6 @@ scriptstep commandcheck(scriptrun &run) {
 
 // "OUTCOME" value, block: goes when the last battle ended that way.
 scriptstep commandoutcome(scriptrun &run) {
-    currentroutine = "commandoutcome";
     int value = readnumber(run.file);
     std::string target = readtext(run.file);
     condition = escapestate == value ? 0 : 1;
@@ -62,7 +58,6 @@ scriptstep commandoutcome(scriptrun &run) {
 
 // "CHECKACTION" x, y, block: goes when the event's action spot is that tile.
 scriptstep commandcheckaction(scriptrun &run) {
-    currentroutine = "commandcheckaction";
     int x = readnumber(run.file);
     int y = readnumber(run.file);
     std::string target = readtext(run.file);
@@ -73,7 +68,6 @@ scriptstep commandcheckaction(scriptrun &run) {
 // "IFTALK" character, block: goes when the hero faces the character. A character number
 // outside the table is never faced.
 scriptstep commandiftalk(scriptrun &run) {
-    currentroutine = "commandiftalk";
     int c = readnumber(run.file);
     std::string target = readtext(run.file);
     if (validchar(c))
@@ -85,7 +79,6 @@ scriptstep commandiftalk(scriptrun &run) {
 
 // "CHOSE" row, block: goes when the last choice (or battle menu) left that row in cursor.
 scriptstep commandchose(scriptrun &run) {
-    currentroutine = "commandchose";
     int row = readnumber(run.file);
     std::string target = readtext(run.file);
     condition = cursor == row ? 0 : 1;

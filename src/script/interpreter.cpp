@@ -20,7 +20,6 @@ static bool readblockname(scriptrun &run, std::string &name) {
 // Scans from the read position for "TAG" and the name; stops at "ENDSCRIPT" only when asked.
 // The end of the file ends every scan without success.
 static bool findblock(scriptrun &run, const std::string &name, bool stopatendscript) {
-    currentroutine = "findblock";
     std::string field, found;
     while (!atend(run.file)) {
         field = readtext(run.file);
@@ -35,7 +34,6 @@ static bool findblock(scriptrun &run, const std::string &name, bool stopatendscr
 
 // Reopens the script and continues after the first block of that name; ENDSCRIPT does not stop it.
 bool gotoblock(scriptrun &run, const std::string &name) {
-    currentroutine = "gotoblock";
     closeread(run.file);
     run.file = openread(run.path);
     return findblock(run, name, false);
@@ -43,7 +41,6 @@ bool gotoblock(scriptrun &run, const std::string &name) {
 
 // Executes commands from the read position until a command ends the run or the file ends.
 static void executeblock(scriptrun &run) {
-    currentroutine = "executeblock";
     while (!atend(run.file)) {
         std::string word = readtext(run.file);
         if (!word.empty() && word[0] == ';') continue;   // a comment is this one field
@@ -53,7 +50,6 @@ static void executeblock(scriptrun &run) {
 
 // One run of the current map's script: the event's block, or the file from its start.
 static void runscript() {
-    currentroutine = "runscript";
     scriptrun run;
     run.path = scriptpath();
     run.file = openread(run.path);   // a missing file reads as empty: nothing runs

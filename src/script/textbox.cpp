@@ -14,7 +14,6 @@ constexpr int BATTLEBACKGROUND = 255;    // the battle variant's screen fill
 
 // Draws one line of the box, k = 0..2: shadow first, the text over it.
 static void drawtextline(int k, const std::string &text) {
-    currentroutine = "drawtextline";
     drawtext(16, 170 + 8 * k, text, SHADOWCOLOUR);
     drawtext(15, 169 + 8 * k, text, TEXTCOLOUR);
 }
@@ -31,7 +30,6 @@ void showtext() {
 
 // The battle scene: both fighters at their home positions and the battle console.
 static void drawbattlescene() {
-    currentroutine = "drawbattlescene";
     fillbox(0, 0, SCREENW - 1, SCREENH - 1, BATTLEBACKGROUND);
     battlegra(0);
     vk::putchar(sprite1, 135, 75, 2, 0);
@@ -83,7 +81,6 @@ void cleartext() {
 
 // The text with a..z made A..Z; every other character as it was.
 std::string uppercase(const std::string &text) {
-    currentroutine = "uppercase";
     std::string out = text;
     for (char &ch : out)
         if (ch >= 'a' && ch <= 'z') ch = static_cast<char>(ch - 'a' + 'A');
