@@ -184,13 +184,11 @@ static bool createtexture() {
     return sdl.texture != nullptr;
 }
 
-// Copies the visible page and palette when the layer changed and they differ from the frame shown.
+// Copies the visible page and palette when the layer changed and they differ from the frame shown;
+// notes whether the game wants the mouse pointer shown.
 static bool takeframe() {
     std::lock_guard<std::recursive_mutex> g(layerlock);
-    if (layer.pointervisible != sdl.pointervisible) {
-        sdl.pointervisible = layer.pointervisible;
-        SDL_ShowCursor(sdl.pointervisible ? SDL_ENABLE : SDL_DISABLE);
-    }
+    sdl.pointervisible = layer.pointervisible;
     if (layer.version == sdl.shownversion && sdl.shown) return false;
     sdl.shownversion = layer.version;
     const auto &visible = layer.pages[layer.visible];
@@ -222,7 +220,9 @@ static void showtexture() {
 // Nothing is presented while the window cannot be seen (a present could then block the events).
 static void presentframe(bool redraw) {
     if (!sdl.texture || (SDL_GetWindowFlags(sdl.window) & (SDL_WINDOW_MINIMIZED | SDL_WINDOW_HIDDEN))) return;
+    bool pointer = sdl.pointervisible;
     bool fresh = takeframe();
+    if (sdl.pointervisible != pointer) SDL_ShowCursor(sdl.pointervisible ? SDL_ENABLE : SDL_DISABLE);
     if (fresh) filltexture();
     if (fresh || redraw) showtexture();
 }
