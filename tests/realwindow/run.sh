@@ -15,6 +15,7 @@ cleanup() {
     [ -n "$work" ] && rm -rf "$work"
 }
 trap cleanup EXIT
+trap "exit 1" TERM INT
 
 # Reports a failure with the program's output; keeps the screenshots for a look.
 fail() {
