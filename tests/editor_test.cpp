@@ -9,6 +9,7 @@
 #include <set>
 #include <sys/stat.h>
 
+#include "autoplay.h"
 #include "editor.h"
 #include "frame.h"
 #include "gfx.h"
@@ -432,11 +433,15 @@ protected:
         vk::mapname = "m1";
     }
     // Runs the editor on the keys; the first keystroke stands for the one that ended the title.
+    // Should the Esc at the end be lost, a second one typed a virtual minute later ends the run.
     void edit(const std::string &keys) {
         vk::queuekeystroke(' ');
         for (unsigned char c : keys) vk::queuekeystroke(c);
         vk::queuekeystroke(27);
+        long long deadline = vk::virtualms() + 60000;
+        vk::autoplay.push_back({deadline, "type", "\x1b", 0, 0});
         vk::mapedit();
+        EXPECT_LT(vk::virtualms(), deadline) << "the editor did not end on the Esc after the keys";
     }
 };
 
@@ -453,12 +458,13 @@ TEST_F(editorscreen, palette_at_the_lowest_and_highest_brush) {
 }
 
 TEST_F(editorscreen, first_keystroke_is_discarded_and_every_later_one_acted_on_once) {
+    // A full ring of 15: 'h' (the title's key), 12 'd', then the ' ' and Esc that edit() adds.
     vk::queuekeystroke('h');
-    for (int i = 0; i < 13; ++i) vk::queuekeystroke('d');
-    vk::queuekeystroke(27);
-    vk::mapedit();
+    for (int i = 0; i < 12; ++i) vk::queuekeystroke('d');
+    edit("");
     EXPECT_EQ(vk::edittile, 0);
-    EXPECT_EQ(vk::editx, 13 * 15);
+    EXPECT_EQ(vk::editx, 12 * 15);
+    EXPECT_EQ(vk::mapgrid[12][0], 0);   // painted by the ' ' with brush 0
     EXPECT_EQ(vk::keystrokecount(), 0);
 }
 
