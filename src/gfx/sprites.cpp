@@ -34,7 +34,6 @@ static void putslot(spritetable &table, long long n, int x, int y) {
 
 // The number of the last character sheet: the last "CHARFILES" entry of the character file.
 static int32_t charsheetcount() {
-    currentroutine = "charsheetcount";
     int32_t last = 0;
     reader r = openread(basepath + "\\SCRIPTS\\chars.scr");
     do {
@@ -46,7 +45,6 @@ static int32_t charsheetcount() {
 
 // Clears the page, draws character sheet n and cuts its cells column by column.
 static void loadcharsheet(int32_t n) {
-    currentroutine = "loadcharsheet";
     clearpage();
     loadbitmap(basepath + "\\GRA\\char" + std::to_string(n) + ".bmp", SCREEN);
     long long slot = static_cast<long long>(CHARSHEETCELLS) * n;
@@ -67,7 +65,6 @@ void loadchars() {
 
 // Draws an item sheet over the page (not cleared) and cuts `rows` rows of 20 cells, row by row.
 static void loaditemsheet(const std::string &file, spritetable &table, int rows) {
-    currentroutine = "loaditemsheet";
     loadbitmap(basepath + "\\GRA\\" + file, SCREEN);
     int slot = 0;
     for (int row = 0; row < rows; ++row)

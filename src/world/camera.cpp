@@ -51,7 +51,6 @@ static int spriteframe(int32_t frame) {
 
 // Draws the characters in charorder; others than the hero only when 0 < screen y < 152.
 static void drawchars() {
-    currentroutine = "drawchars";
     for (int k = 0; k < NUMCHARS; ++k) {
         int32_t i = charorder[k];
         if (!validchar(i) || chars[i].sprite <= -1) continue;

@@ -19,7 +19,6 @@ layerimage masklayer;
 
 // Draws one tile sheet over the work page (not cleared) and cuts its 240 tiles into table.
 static void cuttilesheet(const std::string &file, spritetable &table) {
-    currentroutine = "cuttilesheet";
     loadbitmap(basepath + "\\GRA\\" + file, SCREEN);
     int n = 0;
     for (int row = 0; row < SHEETROWS; ++row)
@@ -65,7 +64,6 @@ static void blittile(layerimage &target, spritetable &table, int32_t n, int x, i
 // The cells do not overlap, so the order is free: row by row keeps the writes in one band of
 // the layer at a time.
 static void renderlayer(layerimage &target, spritetable &table, int firstrow, int shift) {
-    currentroutine = "renderlayer";
     clearpage();
     for (int y = firstrow; y < MAPCELLS; ++y)
         for (int x = 0; x < MAPCELLS; ++x)

@@ -20,14 +20,12 @@ static std::string mapfilepath(const std::string &name) { return basepath + "\\M
 
 // True when the name can go into the map path as it stands: no separator, "..", drive or NUL.
 bool validmapname(const std::string &name) {
-    currentroutine = "validmapname";
     if (name.find_first_of(std::string("/\\:\0", 4)) != std::string::npos) return false;
     return name.find("..") == std::string::npos;
 }
 
 // Reads the 2601 numbers of a "MAP" section, column by column.
 static void readgrid(reader &r) {
-    currentroutine = "readgrid";
     for (auto &column : mapgrid)
         for (int32_t &cell : column) cell = readnumber(r);
 }
@@ -72,7 +70,6 @@ bool loadmap(const std::string &name) {
 
 // The map file's text: tileset, the grid column by column, "END".
 static std::string mapfiletext() {
-    currentroutine = "mapfiletext";
     std::string out = "TILESET," + tileset + ",MAP,";
     out.reserve(out.size() + MAPCELLS * MAPCELLS * 4 + 8);
     for (const auto &column : mapgrid)
@@ -87,7 +84,6 @@ static std::string mapfiletext() {
 // Writes text to a new file at path and forces it to disk; false on any failure. `opened` tells
 // whether the file was created, so that a failed write can be cleaned away.
 static bool writesynced(const std::string &path, const std::string &text, bool &opened) {
-    currentroutine = "writesynced";
     FILE *f = std::fopen(path.c_str(), "wb");
     opened = f != nullptr;
     if (!f) return false;
@@ -100,7 +96,6 @@ static bool writesynced(const std::string &path, const std::string &text, bool &
 
 // Forces the folder holding path to disk, so that a rename in it survives a crash.
 static void syncfolder(const std::string &path) {
-    currentroutine = "syncfolder";
     size_t cut = path.find_last_of('/');
     std::string folder = cut == std::string::npos ? "." : path.substr(0, cut == 0 ? 1 : cut);
     int fd = open(folder.c_str(), O_RDONLY | O_DIRECTORY);
