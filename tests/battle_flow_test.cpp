@@ -242,3 +242,38 @@ TEST_F(fighttest, opening_and_closing_take_their_frames_and_draws) {
 }
 
 }  // namespace
+
+namespace {
+
+// The real program on a small game: a start-up script starts a fight with "FIGHT", the player
+// picks "Combat" and a move six times, the foe falls, the script goes on after the fight.
+TEST_F(fighttest, program_runs_a_script_fight_to_its_end_and_the_script_goes_on) {
+    vkt::writefile("KARVELT\\SCRIPTS\\map1.scr",
+                   "TAG,INIT\nSTART\nLOADCHAR,1,5,5,1,9\nFIGHT,0,1\nOUTCOME,1,FLED\nSETFLAG,1,1\nENDTAG\n"
+                   "TAG,FLED\nSETFLAG,2,1\nENDTAG\nENDSCRIPT\n");
+    vkt::writefile("KARVELT\\SCRIPTS\\chars.scr", "CHARFILES,0\nCHAR,9,Rat,0,0,5,1,7,-1,0\n");
+    std::string play = "0 press space\n50 release space\n100 press space\n150 release space\n";
+    for (int k = 0; k < 7; ++k)
+        play += std::to_string(400 + 100 * k) + " press space\n" + std::to_string(450 + 100 * k) + " release space\n";
+    play += "1500 dump queued.json\n40000 dump message.json\n40100 press space\n40150 release space\n"
+            "41000 dump after.json\n41100 quit\n";
+    vkt::writefile("input.play", play);
+    vkt::runresult r = vkt::runvokulo("--headless --root . --input input.play --seed 4", dir);
+    ASSERT_EQ(r.status, 0) << r.err;
+
+    nlohmann::json queued = vkt::readjson("queued.json");
+    EXPECT_EQ(queued["movecount"], nlohmann::json::array({6, 0, 0}));
+    EXPECT_EQ(queued["moves2"][2]["name"], "Tail");
+    nlohmann::json message = vkt::readjson("message.json");
+    nlohmann::json after = vkt::readjson("after.json");
+    int exp = after["chars"][0]["exp"];
+    EXPECT_GT(exp, 0);
+    EXPECT_EQ(message["textline1"], "Vadudi gains" + std::to_string(exp));
+    EXPECT_EQ(message["textline3"], "Experience is now" + std::to_string(exp));
+    EXPECT_EQ(after["flags"], nlohmann::json({{"1", 1}}));   // no escape: the script went on
+    EXPECT_EQ(after["defeated"], nlohmann::json::array({9}));
+    EXPECT_EQ(after["chars"][1]["sprite"], -1);
+    EXPECT_EQ(after["chars"][0]["hp"], 60);
+}
+
+}  // namespace
