@@ -7,17 +7,21 @@ namespace art {
 
 namespace {
 
-// A slash: an arc from the upper right to the lower left that grows, flares and fades.
+// A slash: a crescent swept from the upper right to the lower left that grows, flares and fades.
 canvas slash(int frame, const std::string &ramp) {
     canvas c(15, 15);
-    int reach[4] = {5, 11, 13, 13}, lit[4] = {14, 15, 11, 7};
-    for (int k = 0; k <= reach[frame]; k++) {
-        double a = 3.14159 * (0.1 + 0.8 * k / 13.0);
-        int x = 7 + int(std::lround(std::cos(a) * 7)), y = 7 + int(std::lround(std::sin(a) * 7)) - 2;
-        if (frame == 3 && k % 3) continue;
-        pset(c, 14 - x, y, col(ramp, lit[frame]));
-        if (frame < 3) pset(c, 14 - x, y + 1, col(ramp, lit[frame] - 4));
-    }
+    const double reveal[4] = {0.3, 1.0, 1.0, 1.0};
+    const int core[4] = {13, 15, 12, 9};
+    for (int y = 0; y < 15; y++)
+        for (int x = 0; x < 15; x++) {
+            double d1 = std::hypot(x - 6.0, y - 8.0), d2 = std::hypot(x - 9.0, y - 5.0);
+            if (d1 > 6.8 || d2 <= 6.3 - frame * 0.4) continue;
+            double sweep = std::fmod(-90 - std::atan2(y - 8.0, x - 6.0) * 57.29578 + 720, 360) / 360;
+            if (sweep > reveal[frame]) continue;   // the blade's path, from the top round to the bottom
+            if (frame == 3 && noise(x, y, 3) % 3) continue;
+            int shade = d1 > 6.0 ? core[frame] - 5 : core[frame];
+            pset(c, x, y, col(ramp, std::max(2, shade)));
+        }
     return c;
 }
 
