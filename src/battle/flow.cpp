@@ -27,11 +27,13 @@ constexpr pose STAND1{0, 5}, STAND2{2, 5};
 constexpr pose HURT1{0, 6}, HURT2{2, 6};
 constexpr pose DOWN1{1, 6}, DOWN2{3, 6};
 
-// Draws fighter 1 or 2 in a pose at (x, FIGHTERY).
+// Draws fighter 1 in a pose at (x, FIGHTERY).
 static void putfighter1(pose p, int x) {
     currentroutine = "putfighter1";
     putchar(sprite1, x, FIGHTERY, p.dir, p.frame);
 }
+
+// Draws fighter 2 in a pose at (x, FIGHTERY).
 static void putfighter2(pose p, int x) {
     currentroutine = "putfighter2";
     putchar(sprite2, x, FIGHTERY, p.dir, p.frame);
@@ -127,22 +129,19 @@ void menu(const std::string &r0, const std::string &r1, const std::string &r2) {
 
 // ---------------------------------------------------------------- opening and closing
 
-// The opening of a turn: the fighters get ready, the scenery slides away, they charge.
-void startbattle() {
-    currentroutine = "startbattle";
+// A battle frame with the scenery in place and both fighters at home in the given poses.
+static void homeframe(pose p1, pose p2) {
+    currentroutine = "homeframe";
     beginframe();
     battlegra(0);
-    putfighter1(STANCE1, HOME1);
-    putfighter2(STANCE2, HOME2);
+    putfighter1(p1, HOME1);
+    putfighter2(p2, HOME2);
     endframe();
-    waitsteps(21);
-    for (int i = 0; i < 21; ++i) {
-        beginframe();
-        battlegra(0);
-        putfighter1(READY1, HOME1);
-        putfighter2(READY2, HOME2);
-        endframe();
-    }
+}
+
+// The scenery slides down out of the arena while the fighters gather for the charge.
+static void slideaway() {
+    currentroutine = "slideaway";
     for (int i = 0; i <= 40; i += 10) {
         beginframe();
         streak(0);
@@ -152,6 +151,11 @@ void startbattle() {
         cutbelowarena();
         endframe();
     }
+}
+
+// The fighters charge from home to their exchange places, a fifth of a pixel per frame.
+static void charge() {
+    currentroutine = "charge";
     for (int i = 0; i <= 75; ++i) {
         int step = static_cast<int>(std::nearbyint(i / 5.0));
         beginframe();
@@ -160,6 +164,16 @@ void startbattle() {
         putfighter2(CHARGE2, HOME2 + step);
         endframe();
     }
+}
+
+// The opening of a turn: the fighters get ready, the scenery slides away, they charge.
+void startbattle() {
+    currentroutine = "startbattle";
+    homeframe(STANCE1, STANCE2);
+    waitsteps(21);
+    for (int i = 0; i < 21; ++i) homeframe(READY1, READY2);
+    slideaway();
+    charge();
 }
 
 // Draws both fighters walking home: standing at x1 / x2, or hurt where the exchange left them.
@@ -171,20 +185,12 @@ static void putwalkinghome(int x1, int x2) {
     else putfighter2(HURT2, MEET2 + battleshift);
 }
 
-// Draws both fighters back home: `up1` / `up2` for the standing ones, down where they fell.
-static void putbackhome(pose up1, pose up2, int x1, int x2) {
-    currentroutine = "putbackhome";
-    if (hp1 < 1) putfighter1(DOWN1, MEET1 + battleshift);
-    else putfighter1(up1, x1);
-    if (hp2 < 1) putfighter2(DOWN2, MEET2 + battleshift);
-    else putfighter2(up2, x2);
-}
-
-// The closing of a turn: the fighters walk home, the scenery slides back; a beaten fighter 2
-// is taken off the map.
-void endbattle() {
-    currentroutine = "endbattle";
-    int x1 = 0, x2 = 0;
+// The fighters walk back a fifth of a pixel per step until both are home (x1 135, x2 90);
+// a fighter that is down stays where it fell. Leaves the final places in x1 and x2.
+static void walkhome(int &x1, int &x2) {
+    currentroutine = "walkhome";
+    x1 = 0;
+    x2 = 0;
     for (int s = 1; x1 != HOME1 || x2 != HOME2; ++s) {
         x1 = std::min(HOME1, MEET1 + battleshift + s / 5);
         x2 = std::max(HOME2, MEET2 + battleshift - s / 5);
@@ -193,6 +199,11 @@ void endbattle() {
         putwalkinghome(x1, x2);
         endframe();
     }
+}
+
+// The scenery slides back up into the arena.
+static void slideback(int x1, int x2) {
+    currentroutine = "slideback";
     for (int i = 45; i >= 5; i -= 10) {
         beginframe();
         streak(0);
@@ -201,16 +212,30 @@ void endbattle() {
         cutbelowarena();
         endframe();
     }
-    for (int i = 0; i < 61; ++i) {
-        beginframe();
-        battlegra(0);
-        putbackhome(READY1, READY2, x1, x2);
-        endframe();
-    }
+}
+
+// A battle frame with the scenery in place: the standing fighters at x1 / x2 in the given
+// poses, a fighter that is down lying where it fell.
+static void backhomeframe(pose up1, pose up2, int x1, int x2) {
+    currentroutine = "backhomeframe";
     beginframe();
     battlegra(0);
-    putbackhome(STANCE1, STANCE2, x1, x2);
+    if (hp1 < 1) putfighter1(DOWN1, MEET1 + battleshift);
+    else putfighter1(up1, x1);
+    if (hp2 < 1) putfighter2(DOWN2, MEET2 + battleshift);
+    else putfighter2(up2, x2);
     endframe();
+}
+
+// The closing of a turn: the fighters walk home, the scenery slides back; a beaten fighter 2
+// is taken off the map.
+void endbattle() {
+    currentroutine = "endbattle";
+    int x1 = 0, x2 = 0;
+    walkhome(x1, x2);
+    slideback(x1, x2);
+    for (int i = 0; i < 61; ++i) backhomeframe(READY1, READY2, x1, x2);
+    backhomeframe(STANCE1, STANCE2, x1, x2);
     waitsteps(51);
     if (hp2 <= 0) cleanchar(fighter2);
 }
