@@ -16,6 +16,7 @@ constexpr int HURTBUSY = 2;              // countdown after being hit
 constexpr int MAXSHIFT = 15;             // battleshift stays within -15..15
 constexpr int MOVETRIES = 101;           // draws to find a queued move
 constexpr int FIGHTERY = 75;             // row of the fighters
+constexpr int BACKGROUND = 255;          // colour that clears a frame
 
 // Working state of one exchange; lives for one call of dobattle.
 struct exchange {
@@ -208,7 +209,7 @@ static void exchangeframe(exchange &e) {
     // An empty queue can never attack again, so it counts as out of attacks; otherwise a queue
     // shorter than the attacks per turn would keep the exchange going for ever.
     if ((e.actions1 <= 0 || queueempty()) && e.actions2 <= 0) e.battleover = 1;
-    fillbox(0, 0, SCREENW - 1, SCREENH - 1, 255);
+    fillbox(0, 0, SCREENW - 1, SCREENH - 1, BACKGROUND);
     streak2(e.flashmode);
     freefighters(e);
     if (e.battleover == 0) {

@@ -16,6 +16,9 @@ constexpr int STREAKBASE = 48;           // streak colours 48..53
 constexpr int STREAKCOLOURS = 6;
 constexpr int FLASHCOLOUR = 1;
 
+// The scenery rows: tile number and top y, bottom row first as they are drawn.
+constexpr int SCENERYROWS[3][2] = {{200, 90}, {201, 75}, {202, 60}};
+
 // A streak colour: one random draw.
 static int streakcolour() {
     currentroutine = "streakcolour";
@@ -25,8 +28,7 @@ static int streakcolour() {
 // Draws the twelve scenery tiles, shifted down by `offset` pixels.
 void battlegra(int offset) {
     currentroutine = "battlegra";
-    static constexpr int rows[3][2] = {{200, 90}, {201, 75}, {202, 60}};   // tile, top y
-    for (const auto &row : rows)
+    for (const auto &row : SCENERYROWS)
         for (int x = 135; x >= ARENAX1; x -= 15) puttile(row[0], x, row[1] + offset);
 }
 
