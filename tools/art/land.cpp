@@ -122,17 +122,20 @@ canvas rock() {
     return t;
 }
 
-// A ring of small red-capped mushrooms on grass.
+// A ring of tall white mushrooms on grass, the grass inside a little brighter.
 canvas mushrooms() {
     canvas t = grass(19);
+    for (int y = 4; y <= 10; y++)
+        for (int x = 3; x <= 11; x++)
+            if ((x - 7) * (x - 7) * 9 + (y - 7) * (y - 7) * 16 < 120 && noise(x, y, 19) % 3 == 0) pset(t, x, y, col("grass", 10));
     for (int k = 0; k < 7; k++) {
-        double a = k * 6.2831853 / 7;
-        int x = 7 + int(std::lround(std::cos(a) * 5)), y = 7 + int(std::lround(std::sin(a) * 4));
-        pset(t, x, y + 1, col("sand", 13));
-        pset(t, x - 1, y, col("roof", 8)); pset(t, x, y, col("roof", 10)); pset(t, x + 1, y, col("roof", 7));
-        pset(t, x, y - 1, col("roof", 9));
+        double a = k * 6.2831853 / 7 - 1.2;
+        int x = 7 + int(std::lround(std::cos(a) * 5.4)), y = 8 + int(std::lround(std::sin(a) * 4.2));
+        pset(t, x, y + 1, col("grass", 3));                       // shadow at the foot
+        pset(t, x, y, col("sand", 12)); pset(t, x, y - 1, col("sand", 13));   // stem
+        pset(t, x - 1, y - 2, col("grey", 11)); pset(t, x, y - 2, col("white")); pset(t, x + 1, y - 2, col("grey", 12));
+        pset(t, x, y - 3, col("grey", 14));                      // cap
     }
-    pset(t, 7, 7, col("grass", 12));
     return t;
 }
 
