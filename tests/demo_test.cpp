@@ -142,7 +142,7 @@ TEST_F(demoworld, story_spots_have_their_kind) {
         int x, y, colour;
     };
     const spot spots[] = {
-        {"map1", "well", 24, 22, 4},         {"map1", "signpost", 26, 23, 4},  {"map1", "chest", 30, 28, 4},
+        {"map1", "well", 24, 22, 4},         {"map1", "signpost", 26, 23, 4},  {"map1", "chest", 25, 25, 4},
         {"map1", "cottage door", 20, 19, 3}, {"map1", "standing stone", 41, 14, 3},
         {"map1", "mushroom ring", 24, 32, 7}, {"map2", "door mat", 24, 28, 7}, {"map2", "bookshelf", 21, 20, 4},
         {"map2", "clay pot", 20, 26, 4},
