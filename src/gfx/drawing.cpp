@@ -67,6 +67,16 @@ static inline void transrow(uint8_t *d, const uint8_t *s, int n) {
     for (; i < n; ++i) d[i] = s[i] ? s[i] : d[i];
 }
 
+// Copies n pixels; wide rows go 16 bytes at a time, which beats a library call for short rows.
+static inline void copyrow(uint8_t *d, const uint8_t *s, int n) {
+    int i = 0;
+#if defined(__SSE2__)
+    for (; i + 16 <= n; i += 16)
+        _mm_storeu_si128(reinterpret_cast<__m128i *>(d + i), _mm_loadu_si128(reinterpret_cast<const __m128i *>(s + i)));
+#endif
+    if (i < n) std::memcpy(d + i, s + i, n - i);
+}
+
 static void copyimage(imageref target, int x, int y, imageref img, bool transparent) {
     std::lock_guard<std::recursive_mutex> g(layerlock);
     surface dst;
@@ -81,7 +91,7 @@ static void copyimage(imageref target, int x, int y, imageref img, bool transpar
         if (transparent)
             transrow(d, s, c.w);
         else
-            std::memcpy(d, s, c.w);
+            copyrow(d, s, c.w);
     }
     if (target.bytes == nullptr) touchedwork();
 }
