@@ -67,6 +67,23 @@ canvas rug() {
     return t;
 }
 
+// A tall cupboard with two panelled doors and brass knobs, standing on the floor.
+canvas cupboard(canvas t) {
+    fillrect(t, 1, 0, 13, 14, col("outline"));
+    fillrect(t, 2, 1, 11, 12, col("wood", 5));
+    fillrect(t, 2, 1, 11, 1, col("wood", 11));
+    for (int door = 0; door < 2; door++) {
+        int x = 2 + door * 6;
+        fillrect(t, x, 3, 5, 9, col("wood", 8));
+        frame(t, x + 1, 4, 3, 7, col("wood", 4));
+        fillrect(t, x, 3, 1, 9, col("wood", 10));
+        pset(t, door ? x + 1 : x + 3, 7, col("gold", 13));
+    }
+    fillrect(t, 7, 3, 1, 9, col("outline"));
+    fillrect(t, 2, 13, 11, 1, col("wood", 3));
+    return t;
+}
+
 // Arena stone floor slabs; the front row a shade darker.
 canvas arenafloor(bool front) {
     canvas t = tilecanvas();
@@ -107,7 +124,7 @@ std::vector<hometile> hometiles() {
         {12, [=] { return with(floor(), "barrel"); }, 8},
         {13, [=] { return with(floor(), "pot"); }, 4},
         {14, [] { return with(wallface(), "window"); }, 8},
-        {15, [=] { return with(floor(), "cupboard"); }, 4},
+        {15, [=] { return cupboard(floor()); }, 4},
         {16, [=] { return with(floor(), "plant"); }, 8},
         {25, floor, 0},
         {26, [] { return floorboards(6, 26); }, 0},
