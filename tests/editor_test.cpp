@@ -150,7 +150,7 @@ std::vector<uint8_t> readshot(const std::string &path) {
 }
 
 pixelreader shotpixels(const std::vector<uint8_t> &shot) {
-    return [&shot](int x, int y) { return shot.empty() ? -1 : shot[static_cast<size_t>(y) * vk::SCREENW + x]; };
+    return [shot](int x, int y) { return shot.empty() ? -1 : shot[static_cast<size_t>(y) * vk::SCREENW + x]; };
 }
 
 pixelreader visiblepixels() {
@@ -196,7 +196,8 @@ pixelreader visiblepixels() {
     return ::testing::AssertionSuccess();
 }
 
-// The palette position (i, j), i and j in -1..2, shows tile n, or stays panel colour for n < 0.
+// Each palette position (i, j), i and j in -1..2, shows its tile, or the panel colour where no
+// tile is drawn (left of tile 0, below 0, or an empty slot).
 ::testing::AssertionResult showspalette(const pixelreader &px, int brush) {
     for (int i = -1; i <= 2; ++i)
         for (int j = -1; j <= 2; ++j) {
