@@ -189,44 +189,55 @@ TEST_F(demoworld, equipment_of_every_character_is_on_file) {
 }
 
 // ---------------------------------------------------------------------------------------------
-// The walkthrough: one headless run of tests/demo/walkthrough.play, checked at its dumps.
+// Played runs: one headless run of a play file in tests/demo, checked at its dumps.
 // ---------------------------------------------------------------------------------------------
 
-class walkthrough : public ::testing::Test {
-protected:
-    static std::string workdir;
-    static vkt::runresult run;
+// A run of the program on the generated data with --seed 1, in a working directory of its own.
+struct playedrun {
+    std::string workdir;
+    vkt::runresult result;
 
-    static void SetUpTestSuite() {
+    void start(const std::string &play) {
         char tmpl[] = "/tmp/vokulodemo.XXXXXX";
         workdir = mkdtemp(tmpl);
-        run = vkt::runvokulo("--headless --root " + GAMEDIR + " --seed 1 --input " + PLAYDIR + "/walkthrough.play", workdir);
+        result = vkt::runvokulo("--headless --root " + GAMEDIR + " --seed 1 --input " + PLAYDIR + "/" + play, workdir);
     }
-    static void TearDownTestSuite() {
+    void remove() {
         std::string cmd = "rm -rf '" + workdir + "'";
         if (std::system(cmd.c_str()) != 0) return;
     }
     // The state dumped under that name; fails the test when the run did not write it.
-    static json dump(const std::string &name) {
+    json dump(const std::string &name) const {
         json j = vkt::readjson(workdir + "/" + name + ".json");
         EXPECT_TRUE(j.is_object()) << name << " was not dumped";
         return j.is_object() ? j : json::object();
     }
-    static int flag(const json &d, int n) {
-        std::string k = std::to_string(n);
-        return d["flags"].contains(k) ? d["flags"][k].get<int>() : 0;
-    }
-    // The map cell a character's feet stand in.
-    static std::pair<int, int> cellof(const json &c) {
-        int x = c["x"], y = c["y"];
-        return {(x - 8) / 15, (y - 2) / 15};
-    }
 };
-std::string walkthrough::workdir;
-vkt::runresult walkthrough::run;
+
+int flag(const json &d, int n) {
+    std::string k = std::to_string(n);
+    return d["flags"].contains(k) ? d["flags"][k].get<int>() : 0;
+}
+
+// The map cell a character's feet stand in.
+std::pair<int, int> cellof(const json &c) {
+    int x = c["x"], y = c["y"];
+    return {(x - 8) / 15, (y - 2) / 15};
+}
+
+// The walkthrough: the ring, the well, Marta twice, the cottage and back, the sign, and Grell:
+// an escape first, then a fight won.
+class walkthrough : public ::testing::Test {
+protected:
+    static playedrun run;
+    static void SetUpTestSuite() { run.start("walkthrough.play"); }
+    static void TearDownTestSuite() { run.remove(); }
+    static json dump(const std::string &name) { return run.dump(name); }
+};
+playedrun walkthrough::run;
 
 TEST_F(walkthrough, runs_to_the_end) {
-    EXPECT_EQ(run.status, 0) << run.err;
+    EXPECT_EQ(run.result.status, 0) << run.result.err;
     json end = dump("end");
     EXPECT_EQ(end["scriptdone"], 1);
     EXPECT_EQ(end["eventname"], "");
@@ -368,7 +379,7 @@ TEST_F(walkthrough, grell_is_beaten_and_remembered) {
     for (int n = 0; n < 130 && message.is_null(); ++n) {
         char name[16];
         std::snprintf(name, sizeof name, "fight%03d", n);
-        json d = vkt::readjson(workdir + "/" + name + ".json");
+        json d = vkt::readjson(run.workdir + "/" + name + ".json");
         if (d.is_object() && d["textline1"].get<std::string>().rfind("Vadudi gains", 0) == 0) message = d;
     }
     ASSERT_FALSE(message.is_null()) << "no dump shows the experience message";
@@ -390,6 +401,117 @@ TEST_F(walkthrough, grell_is_beaten_and_remembered) {
     EXPECT_EQ(grell["sprite"], -1);
     EXPECT_EQ(grell["id"], 3);
     EXPECT_EQ(end["mapname"], "map1");
+}
+
+// ---------------------------------------------------------------------------------------------
+// The peaceful path: the south edge, the ring left alone, a shut door, the chest's coin paid to
+// Grell, Marta's thanks and the end at home.
+// ---------------------------------------------------------------------------------------------
+
+class peacefulpath : public ::testing::Test {
+protected:
+    static playedrun run;
+    static void SetUpTestSuite() { run.start("peaceful.play"); }
+    static void TearDownTestSuite() { run.remove(); }
+    static json dump(const std::string &name) { return run.dump(name); }
+};
+playedrun peacefulpath::run;
+
+TEST_F(peacefulpath, runs_to_the_end) {
+    EXPECT_EQ(run.result.status, 0) << run.result.err;
+    EXPECT_EQ(dump("outside")["eventname"], "");
+}
+
+// Walking off the south edge runs "EXITDOWN": a message, then the hero is walked back one tile.
+TEST_F(peacefulpath, south_edge_sends_the_hero_back) {
+    json edge = dump("southedge");
+    EXPECT_EQ(edge["textline1"], "THIS IS THE ROAD YOU CAME BY.");
+    EXPECT_EQ(edge["chars"][0]["y"], 749);   // the probe 3 pixels below his feet left the map
+    EXPECT_EQ(edge["chars"][0]["dir"], 1);
+    json back = dump("backfromedge");
+    EXPECT_EQ(back["chars"][0]["y"], 749 - 15);
+    EXPECT_EQ(back["chars"][0]["dir"], 0);
+    EXPECT_EQ(back["mapname"], "map1");
+}
+
+// The last option of the ring and the second option of the well change nothing but the ring's flag.
+TEST_F(peacefulpath, choices_left_alone) {
+    json ring = dump("stepaway");
+    EXPECT_EQ(ring["cursor"], 2);
+    EXPECT_EQ(ring["textline1"], "YOU LEAVE THE MUSHROOMS IN PEACE.");
+    EXPECT_EQ(flag(ring, 30), 1);
+    EXPECT_EQ(flag(ring, 31), 0);
+    json well = dump("leftwater");
+    EXPECT_EQ(well["cursor"], 1);
+    EXPECT_EQ(well["chars"][0]["y"], 348);   // walked over the ring up to the well
+    EXPECT_EQ(flag(well, 50), 0);
+}
+
+// Marta's door is a touch spot guarded by her flag: before she has spoken, it stays shut.
+TEST_F(peacefulpath, door_is_shut_until_marta_has_spoken) {
+    json d = dump("doorshut");
+    EXPECT_EQ(d["textline1"], "THE COTTAGE DOOR IS SHUT.");
+    EXPECT_EQ(d["mapname"], "map1");
+    EXPECT_EQ(flag(d, 10), 0);
+    EXPECT_EQ(cellof(d["chars"][0]), std::make_pair(20, 20));
+}
+
+// The chest's coin pays Grell's toll: he walks off and is not beaten, and the bridge is free.
+TEST_F(peacefulpath, grell_takes_the_coin_and_leaves) {
+    json chest = dump("chest");
+    EXPECT_EQ(chest["textline1"], "YOU LIFT THE HEAVY LID OF THE OLD CHEST...");
+    EXPECT_EQ(flag(chest, 25), 1);
+    EXPECT_EQ(flag(chest, 26), 1);
+
+    json paying = dump("paying");
+    EXPECT_EQ(paying["cursor"], 1);
+    EXPECT_EQ(paying["textline1"], "YOU HAND GRELL A SILVER COIN. GRELL: PLEASURE");
+    EXPECT_EQ(flag(paying, 26), 0);
+    EXPECT_EQ(flag(paying, 21), 1);
+    EXPECT_EQ(flag(paying, 24), 1);
+
+    json paid = dump("paid");
+    const json &grell = paid["chars"][3];
+    EXPECT_EQ(grell["sprite"], -1);   // removed from the map, record kept
+    EXPECT_EQ(grell["name"], "Grell");
+    EXPECT_EQ(grell["x"], 0);
+    EXPECT_EQ(grell["y"], 0);
+    EXPECT_TRUE(paid["defeated"].empty());
+    EXPECT_EQ(flag(paid, 20), 0);
+}
+
+// With the bridge free, Marta thanks the hero and goes home; inside, the end.
+TEST_F(peacefulpath, marta_goes_home_for_the_end) {
+    json before = dump("martaagain");
+    EXPECT_EQ(cellof(before["chars"][0]), cellof(before["chars"][1]));
+
+    json gone = dump("martahome");
+    EXPECT_EQ(flag(gone, 22), 1);
+    EXPECT_EQ(gone["chars"][1]["sprite"], -1);
+
+    json inside = dump("inside");
+    EXPECT_EQ(inside["mapname"], "map2");
+    EXPECT_EQ(inside["chars"][1]["name"], "Marta");
+    EXPECT_EQ(inside["chars"][1]["x"], 390);
+    EXPECT_EQ(inside["chars"][1]["y"], 375);
+    EXPECT_EQ(inside["chars"][4]["name"], "Bram");
+
+    json end = dump("theend");
+    EXPECT_EQ(end["textline1"], "THE END");
+    EXPECT_EQ(flag(end, 23), 1);
+    EXPECT_EQ(end["chars"][4]["dir"], 2);   // Bram turned to the hero
+    EXPECT_EQ(end["chars"][1]["dir"], 2);   // and so did Marta
+}
+
+// Back in the village, neither Marta (at home) nor Grell (paid) is placed again.
+TEST_F(peacefulpath, village_remembers_who_left) {
+    json d = dump("outside");
+    EXPECT_EQ(d["mapname"], "map1");
+    EXPECT_EQ(d["chars"][1]["sprite"], -1);
+    EXPECT_EQ(d["chars"][3]["sprite"], -1);
+    EXPECT_EQ(d["chars"][2]["name"], "Tobin");
+    EXPECT_NE(d["chars"][2]["roaming"], -1);
+    EXPECT_EQ(cellof(d["chars"][0]), std::make_pair(20, 23));
 }
 
 }  // namespace
