@@ -1,7 +1,9 @@
 // The program from the outside: command line, console banner, title, frame loop, autoplay, report.
 #include <unistd.h>
 
+#include "../src/gfx/autoplay.h"
 #include "frame.h"
+#include "script.h"
 #include "gfx.h"
 #include "testsupport.h"
 
@@ -196,4 +198,44 @@ TEST(stall, a_loop_that_polls_without_waiting_ends_a_headless_run) {
             for (;;) keydown(KEY_SPACE);
         },
         testing::ExitedWithCode(1), "stalled in spinner");
+}
+
+// ---------------------------------------------------------------- routine names
+
+class routinenames : public enginetest {
+protected:
+    void at(long long ms, const std::string &verb, const std::string &arg) {
+        autoplaycommand c;
+        c.ms = ms;
+        c.verb = verb;
+        c.arg = arg;
+        if (verb == "press" || verb == "release") autoplaykey(arg, c.scancode, c.keystroke);
+        autoplay.push_back(c);
+    }
+    std::string routineindump(const std::string &file) { return vkt::readjson(dir + "/" + file)["currentroutine"]; }
+};
+
+TEST_F(routinenames, only_the_games_routines_are_named_and_the_last_one_entered_stays) {
+    vkt::writefile("KARVELT\\SCRIPTS\\map1.scr",
+                   "TAG,FLAG,SETFLAG,1,5,ENDTAG\n"
+                   "TAG,TALK,SAY,hi,,\"\"\nENDTAG\n"
+                   "TAG,ASK,CHOICE,yes,no,\"\"\nENDTAG\n");
+    eventname = "FLAG";
+    readscript();
+    EXPECT_EQ(currentroutine, "readscript");   // a command that calls no routine leaves the name
+
+    at(50, "dump", "message.json");
+    at(100, "press", "space");
+    at(120, "release", "space");
+    at(300, "dump", "choice.json");
+    at(400, "press", "space");
+    at(420, "release", "space");
+    eventname = "TALK";
+    readscript();
+    EXPECT_EQ(routineindump("message.json"), "waitforspace");
+    EXPECT_EQ(currentroutine, "pageflip");     // the scene shown again after the message
+    pause(5);   // Space is released before the choice opens
+    eventname = "ASK";
+    readscript();
+    EXPECT_EQ(routineindump("choice.json"), "pageflip");   // the poll reads keys only
 }
