@@ -5,9 +5,13 @@
 #include <set>
 #include <sstream>
 
+#include <unistd.h>
+
+#include "frame.h"
 #include "gfx.h"
 #include "platform.h"
 #include "testsupport.h"
+#include "world.h"
 
 using namespace vk;
 using vkt::enginetest;
@@ -120,16 +124,45 @@ TEST_F(demoart, every_sheet_loads_into_an_image_with_its_size) {
     }
 }
 
-TEST_F(demoart, full_screen_pictures_load_onto_the_screen_as_drawn) {
-    for (const char *file : {"Vokulo.bmp", "console.bmp"}) {
-        SCOPED_TRACE(file);
-        auto img = loadsheet(file);
-        clearpage();
-        loadbitmap(GRA + file, SCREEN);
+TEST_F(demoart, every_sheet_loads_onto_the_screen_as_drawn) {
+    for (const sheetsize &s : sheets) {
+        SCOPED_TRACE(s.file);
+        auto img = loadsheet(s.file);
+        fillbox(0, 0, 319, 199, 77);
+        loadbitmap(GRA + s.file, SCREEN);
         int differ = 0;
         for (int y = 0; y < SCREENH; ++y)
-            for (int x = 0; x < SCREENW; ++x) differ += pagepixel(workpagenumber(), x, y) != pix(*img, x, y);
+            for (int x = 0; x < SCREENW; ++x) {
+                int expect = x < s.w && y < s.h ? pix(*img, x, y) : 77;
+                differ += pagepixel(workpagenumber(), x, y) != expect;
+            }
         EXPECT_EQ(differ, 0);
+    }
+}
+
+// The engine's own loaders cut the demo sheets into filled slots where the game draws from.
+TEST_F(demoart, engine_loaders_fill_the_slots_the_game_draws) {
+    ASSERT_EQ(symlink((std::string(VOKULO_GAME_DIR) + "/KARVELT").c_str(), "KARVELT"), 0);
+    auto inked = [](spriteimage &s) {
+        int n = 0, w = imagewidth(s.ref()), h = imageheight(s.ref());
+        for (int i = 0; i < w * h; ++i) n += s.bytes[4 + i] != 0;
+        return n;
+    };
+    loadchars();
+    loadfx();
+    loadweaps();
+    loadshields();
+    for (int set = 0; set < 4; ++set)
+        for (int dir = 0; dir < 4; ++dir)
+            for (int frame = 0; frame <= 6; ++frame)
+                EXPECT_GT(inked(charpics[48 * set + 12 * dir + frame]), 40) << set << "/" << dir << "/" << frame;
+    for (int group : {0, 1, 2, 3, 30, 31, 32, 33})
+        for (int f = 0; f < 4; ++f) EXPECT_GT(inked(fxpics[4 * group + f]), 0) << "effect " << group << "/" << f;
+    for (int n = 1; n <= 5; ++n) EXPECT_GT(inked(weappics[n]), 0) << "weapon " << n;
+    for (int n = 1; n <= 2; ++n) EXPECT_GT(inked(shieldpics[n]), 0) << "shield " << n;
+    for (const char *set : {"land", "home"}) {
+        loadtileset(set);
+        for (int n : {200, 201, 202}) EXPECT_EQ(inked(tilepics[n]), 225) << set << " arena tile " << n;
     }
 }
 
