@@ -21,7 +21,6 @@ constexpr int CAMXMAX = 525, CAMYMAX = 570;   // the editor's camera range
 
 // The tile at a map cell, or -1 (an empty slot, nothing drawn) off the grid.
 static int32_t gridtile(int cx, int cy) {
-    currentroutine = "gridtile";
     if (!inslot(cx, MAPCELLS) || !inslot(cy, MAPCELLS)) return -1;
     return mapgrid[cx][cy];
 }
@@ -30,7 +29,6 @@ static int32_t gridtile(int cx, int cy) {
 // is cleared first so that see-through pixels of a tile never show what was drawn before there
 // (an old collision picture, an old cursor, a tile of an empty slot).
 static void drawmapwindow() {
-    currentroutine = "drawmapwindow";
     fillbox(0, 0, PANELX - 1, SCREENH - 1, 0);
     int c0 = camx / TILESIZE, r0 = camy / TILESIZE;
     for (int c = c0; c < c0 + WINDOWCOLS; ++c)
@@ -43,7 +41,6 @@ static void drawmapwindow() {
 
 // The box around the cursor's tile, wherever it lies relative to the view.
 static void drawcursorbox() {
-    currentroutine = "drawcursorbox";
     int px = TILESIZE * (editx / TILESIZE) - camx;
     int py = TILESIZE * (edity / TILESIZE) - camy;
     drawbox(px, py, px + TILESIZE - 1, py + TILESIZE - 1, INKCOLOUR);
@@ -51,7 +48,6 @@ static void drawcursorbox() {
 
 // The brush tile among its neighbours in the tileset, 4 by 4 tiles, with a box around the brush.
 static void drawtilepalette() {
-    currentroutine = "drawtilepalette";
     for (int i = -1; i <= 2; ++i)
         for (int j = -1; j <= 2; ++j) {
             int n = edittile + i + 20 * j;
@@ -63,7 +59,6 @@ static void drawtilepalette() {
 
 // The brush number, the key legend and the cursor's tile column and row.
 static void drawpaneltext() {
-    currentroutine = "drawpaneltext";
     drawtext(BRUSHX, 70, std::to_string(edittile), INKCOLOUR);
     drawtext(PANELX, 80, "[ = Save", INKCOLOUR);
     drawtext(PANELX, 90, "] = Load", INKCOLOUR);
@@ -73,7 +68,6 @@ static void drawpaneltext() {
 }
 
 void drawstatusline() {
-    currentroutine = "drawstatusline";
     fillbox(PANELX, STATUSY, SCREENW - 1, STATUSY + 4, PANELCOLOUR);
     drawtext(PANELX, STATUSY, editstatus, INKCOLOUR);
 }

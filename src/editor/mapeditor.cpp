@@ -27,7 +27,6 @@ constexpr int STEP = TILESIZE;                           // cursor and view move
 
 // The map cell under the cursor, or nullptr when the cursor lies off the grid.
 static int32_t *cursorcell() {
-    currentroutine = "cursorcell";
     int cx = editx / TILESIZE, cy = edity / TILESIZE;
     if (!inslot(cx, MAPCELLS) || !inslot(cy, MAPCELLS)) return nullptr;
     return &mapgrid[cx][cy];
@@ -35,14 +34,12 @@ static int32_t *cursorcell() {
 
 // Gives the cursor's cell a tile.
 static void paintcell(int32_t tile) {
-    currentroutine = "paintcell";
     if (int32_t *cell = cursorcell()) *cell = tile;
 }
 
 // A random sea tile: 29 or 30, or 49 or 50 when the second draw says so. Three draws are made
 // every time, so a run of picks always uses the generator the same way.
 static int32_t seapick() {
-    currentroutine = "seapick";
     double r1 = randomfraction(), r2 = randomfraction(), r3 = randomfraction();
     int32_t t = static_cast<int32_t>(2 * r1) + 29;
     if (static_cast<int32_t>(2 * r2) == 0) t = static_cast<int32_t>(2 * r3) + 49;
@@ -51,7 +48,6 @@ static int32_t seapick() {
 
 // A random land tile, 20..22 or 40..42, the pick a new "land" map is filled with.
 static int32_t landpick() {
-    currentroutine = "landpick";
     double r1 = randomfraction(), r2 = randomfraction();
     int32_t col = static_cast<int32_t>(3 * r2);
     return static_cast<int32_t>(2 * r1) == 0 ? col + 20 : col + 40;
@@ -59,34 +55,29 @@ static int32_t landpick() {
 
 // "'": every cell of the grid, column 50 and row 50 too, gets its own sea tile.
 static void fillsea(int, int) {
-    currentroutine = "fillsea";
     for (int x = 0; x < MAPCELLS; ++x)
         for (int y = 0; y < MAPCELLS; ++y) mapgrid[x][y] = seapick();
 }
 
 // "n": the map is cleared as for a new map.
 static void clearmap(int, int) {
-    currentroutine = "clearmap";
     cleanmap();
 }
 
 // "." and ",": collision pictures over the tiles on or off.
 static void setshowhit(int on, int) {
-    currentroutine = "setshowhit";
     showhit = on;
 }
 
 // "[": writes the map file and shows the outcome on the panel's status line. Only that line is
 // drawn; the rest of the screen is not redrawn, since a save changes nothing on it.
 static void savefromeditor(int, int) {
-    currentroutine = "savefromeditor";
     editstatus = savemap(mapname) ? "SAVED" : "SAVE FAILED";
     drawstatusline();
 }
 
 // True when the map's file is there, readable or not.
 static bool mapfileexists() {
-    currentroutine = "mapfileexists";
     std::error_code failure;
     return std::filesystem::exists(hostpath(basepath + "\\MAPS\\" + mapname + ".map"), failure);
 }
@@ -94,64 +85,54 @@ static bool mapfileexists() {
 // "]": reads the map back from its file. A file that cannot be read leaves the map as it is and
 // says so on the status line.
 static void loadfromeditor(int, int) {
-    currentroutine = "loadfromeditor";
     if (!loadmap(mapname)) editstatus = "LOAD FAILED";
 }
 
 // Steps the brush tile along a row of the tileset or a row up or down.
 static void movebrush(int step, int) {
-    currentroutine = "movebrush";
     edittile += step;
 }
 
 // Keeps the brush on a tile number 0..240.
 static void clampbrush(int, int) {
-    currentroutine = "clampbrush";
     edittile = std::clamp(edittile, 0, BRUSHMAX);
 }
 
 // Moves the cursor by a tile.
 static void movecursor(int dx, int dy) {
-    currentroutine = "movecursor";
     editx += dx;
     edity += dy;
 }
 
 // Keeps the cursor on columns and rows 0..50.
 static void clampcursor(int, int) {
-    currentroutine = "clampcursor";
     editx = std::clamp(editx, 0, EDITMAX);
     edity = std::clamp(edity, 0, EDITMAX);
 }
 
 // "z": the cursor jumps to the top-left tile of the view.
 static void cursortoview(int, int) {
-    currentroutine = "cursortoview";
     editx = camx;
     edity = camy;
 }
 
 // ";": the cursor's cell gets a random land tile.
 static void paintland(int, int) {
-    currentroutine = "paintland";
     paintcell(landpick());
 }
 
 // "#": the cursor's cell gets a random sea tile.
 static void paintsea(int, int) {
-    currentroutine = "paintsea";
     paintcell(seapick());
 }
 
 // Space: the cursor's cell gets the brush tile.
 static void paintbrush(int, int) {
-    currentroutine = "paintbrush";
     paintcell(edittile);
 }
 
 // Moves the view by a tile; the redraw keeps it inside the camera's range.
 static void moveview(int dx, int dy) {
-    currentroutine = "moveview";
     viewx += dx;
     viewy += dy;
 }
@@ -195,7 +176,6 @@ constexpr std::array<editkey, NUMEDITKEYS> EDITKEYS = {{
 
 // A key read ends the status line of the previous one: it is erased from the panel at once.
 static void clearstatus() {
-    currentroutine = "clearstatus";
     if (editstatus.empty()) return;
     editstatus.clear();
     drawstatusline();
@@ -203,7 +183,6 @@ static void clearstatus() {
 
 // Carries out every action of the table that matches the key; true when a redraw is due.
 static bool editorkey(const std::string &key) {
-    currentroutine = "editorkey";
     if (key.empty()) return false;
     clearstatus();
     bool redraw = false;
@@ -220,7 +199,6 @@ static bool editorkey(const std::string &key) {
 // so that new maps can be made. A file that is there but cannot be read starts the same way,
 // with "LOAD FAILED" on the status line, so that a save over it is not made unawares.
 static void openeditmap() {
-    currentroutine = "openeditmap";
     if (loadmap(mapname)) return;
     if (mapfileexists()) editstatus = "LOAD FAILED";
     cleanmap();
@@ -229,7 +207,6 @@ static void openeditmap() {
 
 // Counts a pass of the editor loop, wrapping after editdelay.
 static void countpass() {
-    currentroutine = "countpass";
     if (++edittick > editdelay) edittick = 0;
 }
 

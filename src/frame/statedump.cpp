@@ -117,6 +117,7 @@ static json statejson() {
     j["viewy"] = viewy;
     j["edittile"] = edittile;
     j["showhit"] = showhit;
+    j["edittick"] = edittick;
     j["editstatus"] = utf8(editstatus);
     j["keystrokes"] = keystrokecount();
     return j;
