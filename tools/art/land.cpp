@@ -204,12 +204,19 @@ canvas wateredge() {
     return t;
 }
 
-// Roof tiles in overlapping rows; `fromrow` is the first row drawn.
-void rooftiles(canvas &t, int fromrow) {
+// Clay roof tiles in overlapping courses, each tile rounded at its lower edge; `fromrow` is the
+// first row drawn, `rowbase` the roof's own row number of the tile's top row, so the courses run
+// on unbroken from the overlay's ridge into the roof cell below it.
+void rooftiles(canvas &t, int fromrow, int rowbase) {
     for (int y = fromrow; y < 15; y++)
         for (int x = 0; x < 15; x++) {
-            int course = (y + 1) / 4, bx = (x + course * 2) % 4, by = (y + 1) % 4;
-            int shade = by == 3 ? 5 : bx == 0 ? 7 : 9 + (by == 0 ? 1 : 0);
+            int yy = y + rowbase, course = (yy + 1) / 4, bx = (x + course * 2) % 5, by = (yy + 1) % 4;
+            int shade = 9;
+            if (bx == 0) shade = by == 0 ? 8 : 5;               // the gap between two tiles
+            else if (by == 0) shade = 11;                        // lit upper edge
+            else if (by == 3) shade = (bx == 1 || bx == 4) ? 4 : 6;   // shadow under the round
+            else if (bx == 1) shade = 10;
+            else if (bx == 4) shade = 8;
             pset(t, x, y, col("roof", shade));
         }
 }
@@ -217,7 +224,7 @@ void rooftiles(canvas &t, int fromrow) {
 // A roof cell: tiles, with a dark verge at the open ends.
 canvas roof(bool leftend, bool rightend) {
     canvas t = tilecanvas();
-    rooftiles(t, 0);
+    rooftiles(t, 0, 15);
     fillrect(t, 0, 14, 15, 1, col("roof", 3));
     if (leftend) { fillrect(t, 0, 0, 2, 15, col("wood", 3)); fillrect(t, 0, 0, 1, 15, col("outline")); }
     if (rightend) { fillrect(t, 13, 0, 2, 15, col("wood", 3)); fillrect(t, 14, 0, 1, 15, col("outline")); }
@@ -227,7 +234,7 @@ canvas roof(bool leftend, bool rightend) {
 // The upper roof seen over whatever stands above the house: tiles under a ridge cap.
 canvas roofedge(bool leftend, bool rightend) {
     canvas t = tilecanvas();
-    rooftiles(t, 8);
+    rooftiles(t, 8, 0);
     fillrect(t, 0, 7, 15, 1, col("outline"));
     fillrect(t, 0, 8, 15, 2, col("roof", 12));
     fillrect(t, 0, 9, 15, 1, col("roof", 8));

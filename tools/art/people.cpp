@@ -40,6 +40,22 @@ void addhat(grid &g) {
     if (b + 1 < g.w()) g.rows[top + 2][b + 1] = 'o';
 }
 
+// A bun of hair on top of the head, centred over the topmost row of hair.
+void addbun(grid &g) {
+    int top = -1;
+    for (int y = 0; y < g.h() && top < 0; y++)
+        if (g.rows[y].find('h') != std::string::npos) top = y;
+    if (top < 2) return;
+    auto [a, b] = rowextent(g.rows[top]);
+    int mid = (a + b) / 2;
+    for (int x = mid - 1; x <= mid + 1; x++) {
+        g.rows[top - 1][x] = x == mid + 1 ? 'H' : 'h';
+        g.rows[top - 2][x] = 'o';
+    }
+    g.rows[top - 1][mid - 2] = 'o';
+    g.rows[top - 1][mid + 2] = 'o';
+}
+
 // A bandit's cloth over mouth and chin: the skin of the row below the eyes becomes mask.
 void addmask(grid &g) {
     int below = -1;
@@ -56,6 +72,7 @@ canvas posesprite(const artfile &f, const std::string &set, const posesource &p)
     bool lying = std::string(p.grid) == "fallen";
     if (settings.count("hat") && !lying) addhat(g);
     if (settings.count("mask")) addmask(g);
+    if (settings.count("bun") && !lying) addbun(g);
     legend l = f.legends.at(set);
     l['y'] = col("gold", 12);
     l['Y'] = col("gold", 8);
