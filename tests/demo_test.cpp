@@ -403,6 +403,20 @@ TEST_F(walkthrough, grell_is_beaten_and_remembered) {
     EXPECT_EQ(end["mapname"], "map1");
 }
 
+// After the fight the hero goes into the cottage and out again: the village's arrival tries to place
+// Grell, and the engine refuses the beaten character; the hero keeps his wounds and experience.
+TEST_F(walkthrough, beaten_grell_is_not_placed_again) {
+    json end = dump("end");
+    json d = dump("afterfight");
+    EXPECT_EQ(d["mapname"], "map1");
+    EXPECT_EQ(cellof(d["chars"][0]), std::make_pair(20, 23));
+    EXPECT_EQ(d["chars"][3]["sprite"], -1);
+    EXPECT_EQ(d["defeated"], json::array({3}));
+    EXPECT_EQ(d["chars"][1]["name"], "Marta");
+    EXPECT_EQ(d["chars"][0]["hp"], end["chars"][0]["hp"]);
+    EXPECT_EQ(d["chars"][0]["exp"], end["chars"][0]["exp"]);
+}
+
 // ---------------------------------------------------------------------------------------------
 // The peaceful path: the south edge, the ring left alone, a shut door, the chest's coin paid to
 // Grell, Marta's thanks and the end at home.
