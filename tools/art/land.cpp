@@ -27,6 +27,14 @@ canvas ongrass(const std::string &name, int seed = 1) {
     return t;
 }
 
+// Dirt of the village square with a grid drawn over it.
+canvas ondirt(const std::string &name, int seed) {
+    canvas t = tilecanvas();
+    drawdirt(t, seed);
+    object(t, name);
+    return t;
+}
+
 // Grass with a few small flowers.
 canvas flowers() {
     canvas t = grass(4);
@@ -54,11 +62,11 @@ canvas tallgrass() {
 canvas path(bool pebbles) {
     canvas t = tilecanvas();
     drawdirt(t, pebbles ? 3 : 2);
-    if (pebbles) {
-        const int spots[5][2] = {{3, 3}, {10, 4}, {6, 9}, {12, 11}, {2, 12}};
+    if (pebbles) {   // a few small, low-contrast stones, so the repeat does not show on a square
+        const int spots[4][3] = {{3, 2, 1}, {11, 5, 0}, {6, 10, 1}, {13, 12, 0}};
         for (auto &p : spots) {
-            pset(t, p[0], p[1], col("stone", 10)); pset(t, p[0] + 1, p[1], col("stone", 7));
-            pset(t, p[0], p[1] + 1, col("stone", 6)); pset(t, p[0] + 1, p[1] + 1, col("stone", 4));
+            pset(t, p[0], p[1], col("stone", 9)); pset(t, p[0] + 1, p[1], col("stone", 7));
+            if (p[2]) { pset(t, p[0], p[1] + 1, col("stone", 6)); pset(t, p[0] + 1, p[1] + 1, col("sand", 4)); }
         }
     }
     return t;
@@ -355,8 +363,8 @@ std::vector<landtile> landtiles() {
         {7, [] { return rock(); }, 8, nullptr},
         {8, [] { return ongrass("fenceh", 8); }, 8, nullptr},
         {9, [] { return ongrass("fencev", 9); }, 8, nullptr},
-        {10, [] { return ongrass("signpost", 10); }, 4, nullptr},
-        {11, [] { return ongrass("well", 11); }, 4, nullptr},
+        {10, [] { return ondirt("signpost", 10); }, 4, nullptr},
+        {11, [] { return ondirt("well", 11); }, 4, nullptr},
         {12, [] { return wall(true, false); }, 8, nullptr},
         {13, [] { return wall(false, false); }, 8, nullptr},
         {14, [] { return wall(false, true); }, 8, nullptr},
@@ -370,10 +378,10 @@ std::vector<landtile> landtiles() {
         {22, [] { return grass(22); }, 0, nullptr},
         {23, [] { return tallgrass(); }, 0, nullptr},
         {24, [] { return ongrass("gravestone", 24); }, 4, nullptr},
-        {25, [] { return ongrass("chest", 25); }, 4, nullptr},
+        {25, [] { return ondirt("chest", 25); }, 4, nullptr},
         {26, [] { return ongrass("standingstone", 26); }, 3, nullptr},
         {27, [] { return ongrass("stump", 27); }, 8, nullptr},
-        {28, [] { return ongrass("lamppost", 28); }, 8, [] { canvas t = tilecanvas(); object(t, "lamphead"); return t; }},
+        {28, [] { return ondirt("lamppost", 28); }, 8, [] { canvas t = tilecanvas(); object(t, "lamphead"); return t; }},
         {29, [] { return water(29); }, 8, nullptr},
         {30, [] { return water(30); }, 8, nullptr},
         {31, [] { return wateredge(); }, 8, nullptr},
@@ -383,7 +391,7 @@ std::vector<landtile> landtiles() {
         {35, [] { return roofchimney(); }, 8, [] { return chimneytop(); }},
         {36, [] { canvas t = tilecanvas(); drawsand(t, 36); return t; }, 0, nullptr},
         {37, [] { return flowerbed(); }, 8, nullptr},
-        {38, [] { return ongrass("stall", 38); }, 8, [] { canvas t = tilecanvas(); object(t, "awning"); return t; }},
+        {38, [] { return ondirt("stall", 38); }, 8, [] { canvas t = tilecanvas(); object(t, "awning"); return t; }},
         {39, [] { return haybale(); }, 8, nullptr},
         {40, [] { return grass(40); }, 0, nullptr},
         {41, [] { return grass(41); }, 0, nullptr},
