@@ -25,7 +25,8 @@ protected:
         vkt::enginetest::SetUp();
         vkt::writefile("KARVELT\\SCRIPTS\\weap.scr",
                        "WEAPON,3,Sword,5,4,0\nEXP,0,-1,Slash,-40,100,Stab,0,0,Cut,0,0\nENDWEAPON\n"
-                       "WEAPON,7,Fangs,1,1,0\nEXP,0,-1,Bite,100,0,Claw,100,0,Tail,100,0\nENDWEAPON\n");
+                       "WEAPON,7,Fangs,1,1,0\nEXP,0,-1,Bite,100,0,Claw,100,0,Tail,100,0\nENDWEAPON\n"
+                       "WEAPON,8,Claws,5,1,0\nEXP,0,-1,Rake,-40,100,Rip,-40,100,Maul,-40,100\nENDWEAPON\n");
         vkt::writefile("KARVELT\\SCRIPTS\\shield.scr", "SHIELD,1,Buckler,2\n");
         vk::charrecord &foe = vk::chars[1];
         vk::setname(foe, "Grub");
@@ -135,6 +136,35 @@ TEST_F(fighttest, beaten_foe_without_a_defeated_entry_is_still_cleared) {
     EXPECT_EQ(vk::chars[1].sprite, -1);
     EXPECT_EQ(vk::chars[1].id, 600);
     for (int32_t d : vk::defeated) ASSERT_EQ(d, 0);
+}
+
+TEST_F(fighttest, hero_beaten_after_a_failed_escape_keeps_the_foe_and_still_gains) {
+    vk::chars[0].hp = 2;
+    vk::chars[1].weapon = 8;   // every attack a critical of 10
+    vk::chars[1].actions = 1;
+    long long t = taps(100, {"down", "down", "space"});
+    tap(t + 300, "space");   // dismisses "You fail to escape!"
+    at(20000, "dump", "message.json");
+    tap(20100, "space");
+    std::vector<double> draws = {0.6};
+    pad(draws, OPENINGDRAWS + ARENADRAWS);
+    // The hero's trigger; the foe's trigger, effect, move, experience 2, connect, critical,
+    // spread, experience 10. The second frame finds both out of attacks.
+    draws.insert(draws.end(), {0.0, 0.34, 0.0, 0.0, 0.4, 0.0, 0.0, 0.0, 0.5});
+    script(draws);
+    vk::fight(0, 1);
+
+    nlohmann::json message = vkt::readjson("message.json");
+    EXPECT_EQ(message["textline1"], "Vadudi gains12");
+    EXPECT_EQ(message["textline3"], "Experience is now12");
+    EXPECT_EQ(vk::escapestate, 2);
+    EXPECT_EQ(vk::chars[0].hp, -8);
+    EXPECT_EQ(vk::chars[0].exp, 12);
+    EXPECT_EQ(vk::chars[1].sprite, 1);
+    EXPECT_EQ(vk::chars[1].hp, 5);
+    for (int32_t d : vk::defeated) ASSERT_EQ(d, 0);
+    // The walk home after a push of +3 takes 90 frames, then 5 sliding frames.
+    EXPECT_EQ(vk::randomdrawcount, 1 + OPENINGDRAWS + ARENADRAWS + 9 + 95 * 60);
 }
 
 TEST_F(fighttest, magic_menu_returns_to_the_command_menu_whatever_is_chosen) {
