@@ -468,6 +468,9 @@ TEST_F(peacefulpath, door_is_shut_until_marta_has_spoken) {
     EXPECT_EQ(d["mapname"], "map1");
     EXPECT_EQ(flag(d, 10), 0);
     EXPECT_EQ(cellof(d["chars"][0]), std::make_pair(20, 20));
+    json back = dump("doorback");
+    EXPECT_EQ(back["chars"][0]["y"], d["chars"][0]["y"].get<int>() + 15);   // stepped back from the door
+    EXPECT_EQ(back["mapname"], "map1");
 }
 
 // The chest's coin pays Grell's toll: he walks off and is not beaten, and the bridge is free.
