@@ -32,26 +32,22 @@ struct exchange {
 
 // hp - extra - times * damage on whole numbers, kept inside the 32-bit range.
 static int32_t takedamage(int32_t hp, int extra, int times, int32_t damage) {
-    currentroutine = "takedamage";
     long long v = static_cast<long long>(hp) - extra - static_cast<long long>(times) * damage;
     return static_cast<int32_t>(std::clamp<long long>(v, INT32_MIN, INT32_MAX));
 }
 
 // Record of a fighter index; an index outside the table reads as an empty record.
 static charrecord fighterrecord(int32_t index) {
-    currentroutine = "fighterrecord";
     return validchar(index) ? chars[index] : charrecord{};
 }
 
 // Writes a fighter's hit points back into its record, if it has one.
 static void storehp(int32_t index, int32_t hp) {
-    currentroutine = "storehp";
     if (validchar(index)) chars[index].hp = hp;
 }
 
 // Set-up of the exchange's working state from the fighters' records and shields.
 static void setupexchange(exchange &e) {
-    currentroutine = "setupexchange";
     charrecord a = fighterrecord(fighter1);
     charrecord b = fighterrecord(fighter2);
     e.actions1 = escapestate == 2 ? 0 : a.actions;
@@ -63,13 +59,11 @@ static void setupexchange(exchange &e) {
 
 // True when fighter 1 can never attack again: its queue is empty.
 static bool queueempty() {
-    currentroutine = "queueempty";
     return std::all_of(movecount.begin(), movecount.end(), [](int32_t n) { return n <= 0; });
 }
 
 // Picks fighter 1's move from the queue: up to 101 draws; -1 when none was found.
 static int pickqueuedmove() {
-    currentroutine = "pickqueuedmove";
     for (int i = 0; i < MOVETRIES; ++i) {
         int k = battlerandom(NUMMOVES);
         if (inslot(k, NUMMOVES) && movecount[k] > 0) return k;
@@ -79,7 +73,6 @@ static int pickqueuedmove() {
 
 // Fighter 1's attack, once its move is picked: miss, critical, hit or parried.
 static void resolveattack1(exchange &e, int k) {
-    currentroutine = "resolveattack1";
     const moverecord &m = moves1[k];
     const weaponrecord &w = weapons[0];
     if (!(battlerandom(100) < 60LL - m.miss)) return;
@@ -109,7 +102,6 @@ static void resolveattack1(exchange &e, int k) {
 
 // Fighter 1's attack chance in this frame.
 static void attackchance1(exchange &e) {
-    currentroutine = "attackchance1";
     int t = battlerandom(3);
     if (t != 1 || e.busy1 != 0 || e.actions1 <= 0) return;
     int k = pickqueuedmove();
@@ -125,7 +117,6 @@ static void attackchance1(exchange &e) {
 
 // Fighter 2's attack, once its move is drawn: miss, critical, hit or parried.
 static void resolveattack2(exchange &e, int k) {
-    currentroutine = "resolveattack2";
     const moverecord &m = moves2[k];
     const weaponrecord &w = weapons[1];
     if (!(battlerandom(100) < 60LL - m.miss)) return;
@@ -155,7 +146,6 @@ static void resolveattack2(exchange &e, int k) {
 
 // Fighter 2's attack chance in this frame; its move is drawn among all three.
 static void attackchance2(exchange &e) {
-    currentroutine = "attackchance2";
     int t = battlerandom(3);
     if (t != 1 || e.busy2 != 0 || e.actions2 <= 0) return;
     e.effect2 = 30 + battlerandom(4);
@@ -170,7 +160,6 @@ static void attackchance2(exchange &e) {
 
 // A fighter whose countdown ran out stands free again; the flash and long delay end with it.
 static void freefighters(exchange &e) {
-    currentroutine = "freefighters";
     if (e.busy1 == 0) {
         e.pose1 = 0;
         actiontext1.clear();
@@ -191,7 +180,6 @@ static void freefighters(exchange &e) {
 
 // Draws the fighters in their poses, standing ones first, and the effects over them.
 static void drawexchange(const exchange &e) {
-    currentroutine = "drawexchange";
     int x1 = 120 + battleshift, x2 = 105 + battleshift;
     if (e.pose1 == 0) putchar(sprite1, x1, FIGHTERY, 0, 5);
     if (e.pose2 == 0) putchar(sprite2, x2, FIGHTERY, 2, 5);
@@ -205,7 +193,6 @@ static void drawexchange(const exchange &e) {
 
 // One frame of the exchange.
 static void exchangeframe(exchange &e) {
-    currentroutine = "exchangeframe";
     // An empty queue can never attack again, so it counts as out of attacks; otherwise a queue
     // shorter than the attacks per turn would keep the exchange going for ever.
     if ((e.actions1 <= 0 || queueempty()) && e.actions2 <= 0) e.battleover = 1;

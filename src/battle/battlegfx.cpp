@@ -21,7 +21,6 @@ constexpr int SCENERYROWS[3][2] = {{200, 90}, {201, 75}, {202, 60}};
 
 // A streak colour: one random draw.
 static int streakcolour() {
-    currentroutine = "streakcolour";
     return STREAKBASE + battlerandom(STREAKCOLOURS);
 }
 
@@ -49,7 +48,6 @@ void streak2(int mode) {
 
 // "Name" + hit points + "/" + maximum; a fighter index outside the table shows no name and 0.
 static std::string fighterline(int32_t index, int32_t hp) {
-    currentroutine = "fighterline";
     std::string name;
     int32_t maxhp = 0;
     if (validchar(index)) {
@@ -62,14 +60,12 @@ static std::string fighterline(int32_t index, int32_t hp) {
 // Weapon and shield pictures; numbers without a picture slot (a cleared record's -1, or past
 // the table) show nothing, and a negative shield number means no shield.
 static void equippictures(int32_t weapon, int32_t shield, int y) {
-    currentroutine = "equippictures";
     if (inslot(weapon, SPRITESLOTS)) putweap(weapon, 180, y);
     if (inslot(shield, SPRITESLOTS)) putshield(shield, 195, y);
 }
 
 // The battle layout: arena frame, both fighters' lines, pictures and last results.
 static void drawhood() {
-    currentroutine = "drawhood";
     drawbox(ARENAX1 - 1, ARENAY1, ARENAX2, ARENAY2, 1);
     drawtext(30, 24, fighterline(fighter1, hp1), 7);
     equippictures(weap1, shield1, 24);

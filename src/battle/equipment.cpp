@@ -25,19 +25,16 @@ constexpr size_t EQUIPNAMEMAX = 15;      // weapon and move names keep this many
 
 // A weapon or move name as stored: the field cut to its first 15 characters.
 static std::string equipname(const std::string &field) {
-    currentroutine = "equipname";
     return field.substr(0, EQUIPNAMEMAX);
 }
 
 // Experience of a fighter's record; 0 for an index outside the character table.
 static int32_t fighterexp(int32_t index) {
-    currentroutine = "fighterexp";
     return validchar(index) ? chars[index].exp : 0;
 }
 
 // Reads the three moves of a matching experience line.
 static void readmoves(reader &r, std::array<moverecord, NUMMOVES> &moves) {
-    currentroutine = "readmoves";
     for (moverecord &m : moves) {
         m.name = equipname(readtext(r));
         m.miss = readnumber(r);
@@ -47,7 +44,6 @@ static void readmoves(reader &r, std::array<moverecord, NUMMOVES> &moves) {
 
 // Scans the experience lines of a matching weapon record; true when one covered `experience`.
 static bool scanexplines(reader &r, int32_t experience, std::array<moverecord, NUMMOVES> &moves) {
-    currentroutine = "scanexplines";
     do {
         std::string field = readtext(r);
         if (field == "EXP") {
@@ -89,7 +85,6 @@ static void lookupweapon(int32_t wanted, int32_t experience, weaponrecord &slot,
 // Finds shield `wanted`; the whole file is read, so the last record with the number counts.
 // A negative number reads nothing; then, as when no record matches, the shield is empty and 0.
 static void lookupshield(int32_t wanted, std::string &name, int32_t &bonus) {
-    currentroutine = "lookupshield";
     name.clear();
     bonus = 0;
     if (wanted < 0) return;

@@ -29,25 +29,21 @@ constexpr pose DOWN1{1, 6}, DOWN2{3, 6};
 
 // Draws fighter 1 in a pose at (x, FIGHTERY).
 static void putfighter1(pose p, int x) {
-    currentroutine = "putfighter1";
     putchar(sprite1, x, FIGHTERY, p.dir, p.frame);
 }
 
 // Draws fighter 2 in a pose at (x, FIGHTERY).
 static void putfighter2(pose p, int x) {
-    currentroutine = "putfighter2";
     putchar(sprite2, x, FIGHTERY, p.dir, p.frame);
 }
 
 // Starts a battle frame: the whole screen in the background colour.
 static void beginframe() {
-    currentroutine = "beginframe";
     fillbox(0, 0, SCREENW - 1, SCREENH - 1, BACKGROUND);
 }
 
 // Ends a battle frame: the console panel, one delay step, the page shown.
 static void endframe() {
-    currentroutine = "endframe";
     drawconsole("hood");
     delayit();
     pageflip();
@@ -55,13 +51,11 @@ static void endframe() {
 
 // A wait of n delay steps, drawing nothing.
 static void waitsteps(int n) {
-    currentroutine = "waitsteps";
     for (int i = 0; i < n; ++i) delayit();
 }
 
 // Cuts off the scenery that has slid below the arena.
 static void cutbelowarena() {
-    currentroutine = "cutbelowarena";
     fillbox(0, 105, SCREENW - 1, SCREENH - 1, BACKGROUND);
 }
 
@@ -69,7 +63,6 @@ static void cutbelowarena() {
 
 // Draws the menu frame with the rows and the highlight; the cursor is kept on a row first.
 static void drawmenu(const std::string &r0, const std::string &r1, const std::string &r2, int lastrow) {
-    currentroutine = "drawmenu";
     cursor = std::clamp(cursor, 0, lastrow);
     textline1 = r0;
     textline2 = r1;
@@ -86,13 +79,11 @@ static void drawmenu(const std::string &r0, const std::string &r1, const std::st
 
 // Waits until the key is let go.
 static void waitrelease(int scancode) {
-    currentroutine = "waitrelease";
     while (keydown(scancode) != 0) yieldpoll();
 }
 
 // Polls until Up, Down or Space is pressed and released; returns the cursor step (0 for Space).
 static int pollmenu() {
-    currentroutine = "pollmenu";
     for (;;) {
         selected = 0;
         if (keydown(KEY_UP) != 0) {
@@ -131,7 +122,6 @@ void menu(const std::string &r0, const std::string &r1, const std::string &r2) {
 
 // A battle frame with the scenery in place and both fighters at home in the given poses.
 static void homeframe(pose p1, pose p2) {
-    currentroutine = "homeframe";
     beginframe();
     battlegra(0);
     putfighter1(p1, HOME1);
@@ -141,7 +131,6 @@ static void homeframe(pose p1, pose p2) {
 
 // The scenery slides down out of the arena while the fighters gather for the charge.
 static void slideaway() {
-    currentroutine = "slideaway";
     for (int i = 0; i <= 40; i += 10) {
         beginframe();
         streak(0);
@@ -155,7 +144,6 @@ static void slideaway() {
 
 // The fighters charge from home to their exchange places, a fifth of a pixel per frame.
 static void charge() {
-    currentroutine = "charge";
     for (int i = 0; i <= 75; ++i) {
         int step = static_cast<int>(std::nearbyint(i / 5.0));
         beginframe();
@@ -178,7 +166,6 @@ void startbattle() {
 
 // Draws both fighters walking home: standing at x1 / x2, or hurt where the exchange left them.
 static void putwalkinghome(int x1, int x2) {
-    currentroutine = "putwalkinghome";
     if (hp1 < 1) putfighter1(HURT1, MEET1 + battleshift);
     else putfighter1(STAND1, x1);
     if (hp2 >= 1) putfighter2(STAND2, x2);
@@ -188,7 +175,6 @@ static void putwalkinghome(int x1, int x2) {
 // The fighters walk back a fifth of a pixel per step until both are home (x1 135, x2 90);
 // a fighter that is down stays where it fell. Leaves the final places in x1 and x2.
 static void walkhome(int &x1, int &x2) {
-    currentroutine = "walkhome";
     x1 = 0;
     x2 = 0;
     for (int s = 1; x1 != HOME1 || x2 != HOME2; ++s) {
@@ -203,7 +189,6 @@ static void walkhome(int &x1, int &x2) {
 
 // The scenery slides back up into the arena.
 static void slideback(int x1, int x2) {
-    currentroutine = "slideback";
     for (int i = 45; i >= 5; i -= 10) {
         beginframe();
         streak(0);
@@ -217,7 +202,6 @@ static void slideback(int x1, int x2) {
 // A battle frame with the scenery in place: the standing fighters at x1 / x2 in the given
 // poses, a fighter that is down lying where it fell.
 static void backhomeframe(pose up1, pose up2, int x1, int x2) {
-    currentroutine = "backhomeframe";
     beginframe();
     battlegra(0);
     if (hp1 < 1) putfighter1(DOWN1, MEET1 + battleshift);
@@ -244,7 +228,6 @@ void endbattle() {
 
 // Copies the two fighters' numbers from their records and clears the fight's experience.
 static void setupfighters(int a, int b) {
-    currentroutine = "setupfighters";
     expgained = 0;
     fighter1 = a;
     hp1 = chars[a].hp;
@@ -260,7 +243,6 @@ static void setupfighters(int a, int b) {
 
 // The move menu, once per attack of the turn: each choice queues one attack with that move.
 static void queuemoves() {
-    currentroutine = "queuemoves";
     int queued = 0;
     do {
         menu(moves1[0].name + std::to_string(movecount[0]), moves1[1].name + std::to_string(movecount[1]),
@@ -273,7 +255,6 @@ static void queuemoves() {
 
 // The escape roll; true when the fighter got away.
 static bool tryescape() {
-    currentroutine = "tryescape";
     int roll = battlerandom(100);
     if (roll < 50) {
         escapestate = 1;
@@ -288,7 +269,6 @@ static bool tryescape() {
 // The command menu and what follows from it, until the turn's attacks are settled.
 // Returns false when the fight ended by an escape.
 static bool chooseturn() {
-    currentroutine = "chooseturn";
     for (;;) {
         escapestate = 0;
         clearmovelist();
@@ -308,7 +288,6 @@ static bool chooseturn() {
 
 // Gives the hero the fight's experience and tells how much.
 static void awardexperience() {
-    currentroutine = "awardexperience";
     charrecord &h = chars[hero];
     h.exp += expgained;
     settext(battletrimmed(getname(h)) + " gains" + std::to_string(expgained), "experience.",
@@ -317,7 +296,6 @@ static void awardexperience() {
 
 // Marks a character number as beaten; numbers without an entry are not marked.
 static void markdefeated(int32_t id) {
-    currentroutine = "markdefeated";
     if (inslot(id, NUMDEFEATED)) defeated[id] = 1;
 }
 
