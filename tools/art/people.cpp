@@ -1,4 +1,6 @@
 // The character sheet char0.bmp: four sprite sets of walking and battle poses from role grids.
+#include <algorithm>
+
 #include "art.h"
 
 namespace art {
@@ -23,6 +25,14 @@ const posesource poses[4][7] = {
 std::pair<int, int> rowextent(const std::string &row) {
     size_t a = row.find_first_not_of('.'), b = row.find_last_not_of('.');
     return a == std::string::npos ? std::make_pair(-1, -1) : std::make_pair(int(a), int(b));
+}
+
+// Shades the hair: the last hair pixel of every row with at least three, as lit from the left.
+void shadehair(grid &g) {
+    for (std::string &row : g.rows) {
+        size_t last = row.find_last_of('h');
+        if (last != std::string::npos && std::count(row.begin(), row.end(), 'h') >= 3) row[last] = 'H';
+    }
 }
 
 // A straw hat: the top of the hair becomes straw and a brim sticks out a pixel at each side.
@@ -70,6 +80,7 @@ canvas posesprite(const artfile &f, const std::string &set, const posesource &p)
     grid g = findgrid(f, p.grid);
     auto settings = f.settings.count(set) ? f.settings.at(set) : std::map<std::string, std::string>{};
     bool lying = std::string(p.grid) == "fallen";
+    shadehair(g);
     if (settings.count("hat") && !lying) addhat(g);
     if (settings.count("mask")) addmask(g);
     if (settings.count("bun") && !lying) addbun(g);
