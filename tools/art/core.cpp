@@ -273,6 +273,7 @@ void writebmp(const std::string &path, const canvas &c) {
 
 // ---------------------------------------------------------------- sheet helpers
 
+// A blank 15x15 tile picture.
 canvas tilecanvas() { return canvas(15, 15); }
 
 // Places tile n's picture at its sheet position (column n mod 20, row n div 20).

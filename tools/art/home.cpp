@@ -98,6 +98,7 @@ canvas arenawall() {
     return with(t, "torch");
 }
 
+// Collision picture: one colour over the whole tile.
 canvas solidtile(int colour) { return canvas(15, 15, colour); }
 
 struct hometile {
