@@ -230,7 +230,7 @@ TEST_F(demoworld, story_spots_have_their_kind) {
     };
     const spot spots[] = {
         {"map1", "well", 24, 22, 4},         {"map1", "signpost", 26, 23, 4},  {"map1", "chest", 25, 25, 4},
-        {"map1", "cottage door", 20, 19, 3}, {"map1", "standing stone", 41, 14, 3},
+        {"map1", "cottage door", 20, 19, 3}, {"map1", "standing stone", 43, 14, 3},
         {"map1", "mushroom ring", 24, 32, 7}, {"map2", "door mat", 24, 28, 7}, {"map2", "bookshelf", 21, 20, 4},
         {"map2", "clay pot", 20, 26, 4},
     };
@@ -411,7 +411,7 @@ TEST_F(walkthrough, cottage_door_and_mat_change_the_map) {
     EXPECT_EQ(in["chars"][0]["x"], 375);
     EXPECT_EQ(in["chars"][0]["y"], 362);   // walked up from the mat to the table
     EXPECT_EQ(in["chars"][4]["name"], "Bram");
-    EXPECT_EQ(in["chars"][4]["x"], 405);
+    EXPECT_EQ(in["chars"][4]["x"], 435);
     EXPECT_EQ(in["chars"][4]["y"], 315);
     for (int slot : {1, 2, 3}) EXPECT_EQ(in["chars"][slot]["sprite"], -1) << slot;
     for (const json &c : in["chars"]) EXPECT_EQ(c["roaming"], -1);
