@@ -618,4 +618,64 @@ TEST_F(peacefulpath, village_remembers_who_left) {
     EXPECT_EQ(cellof(d["chars"][0]), std::make_pair(20, 23));
 }
 
+// ---------------------------------------------------------------------------------------------
+// Exploring: a dance in the ring, the clay pot and Bram in the cottage, the standing stone.
+// ---------------------------------------------------------------------------------------------
+
+class exploring : public ::testing::Test {
+protected:
+    static playedrun run;
+    static void SetUpTestSuite() { run.start("explorer.play"); }
+    static void TearDownTestSuite() { run.remove(); }
+    static json dump(const std::string &name) { return run.dump(name); }
+};
+playedrun exploring::run;
+
+TEST_F(exploring, runs_to_the_end) {
+    EXPECT_EQ(run.result.status, 0) << run.result.err;
+    EXPECT_EQ(dump("end")["eventname"], "");
+}
+
+// Dancing turns the hero round with his frames and leaves him standing, facing up again.
+TEST_F(exploring, dance_in_the_ring) {
+    json d = dump("dance");
+    EXPECT_EQ(d["textline1"], "YOU DANCE ROUND AND ROUND UNTIL YOU ARE DIZZY.");
+    EXPECT_EQ(flag(d, 31), 1);
+    EXPECT_EQ(d["chars"][0]["dir"], 0);
+    EXPECT_EQ(d["chars"][0]["frame"], 0);
+    EXPECT_EQ(d["chars"][0]["y"], 497);
+}
+
+// The clay pot holds a coin once; Bram speaks two messages the first time and turns to the hero.
+TEST_F(exploring, cottage_pot_and_bram) {
+    json pot = dump("pot");
+    EXPECT_EQ(pot["textline1"], "UNDER THE DRIED BEANS IN THE CLAY POT YOU FIND");
+    EXPECT_EQ(flag(pot, 26), 1);
+    EXPECT_EQ(flag(pot, 27), 1);
+    EXPECT_EQ(pot["chars"][0]["dir"], 1);
+
+    json bram = dump("bram");
+    EXPECT_EQ(cellof(bram["chars"][0]), cellof(bram["chars"][4]));
+    EXPECT_EQ(bram["textline1"], "BRAM: OOF, MY BACK! FORGIVE ME FOR NOT GETTING UP.");
+    EXPECT_EQ(bram["chars"][4]["dir"], 0);
+    EXPECT_EQ(flag(bram, 80), 1);
+    EXPECT_EQ(dump("bram2")["textline3"], "AND TAKE THE COIN IN THE POT. IT MAY HELP.");
+
+    json out = dump("village");
+    EXPECT_EQ(out["mapname"], "map1");
+    EXPECT_EQ(cellof(out["chars"][0]), std::make_pair(20, 23));
+}
+
+// The standing stone is a touch spot: the first touch describes it, the next one, after the dance,
+// reads its marks. The hero never steps onto it.
+TEST_F(exploring, standing_stone_remembers_the_dance) {
+    json first = dump("stone");
+    EXPECT_EQ(first["textline1"], "A TALL STANDING STONE, OLDER THAN THE VILLAGE.");
+    EXPECT_EQ(flag(first, 40), 1);
+    EXPECT_EQ(cellof(first["chars"][0]), std::make_pair(43, 15));
+    json second = dump("stone2");
+    EXPECT_EQ(second["textline2"], "WHO DANCES IN THE RING IS NEVER LOST.");
+    EXPECT_EQ(second["chars"][0]["y"], first["chars"][0]["y"]);
+}
+
 }  // namespace
