@@ -56,6 +56,42 @@ bool readkey(const std::string &line, char &c, std::vector<int> &tiles) {
     return !tiles.empty();
 }
 
+// Takes one grid row, checking its length and that every character has a KEY; returns 0 when good.
+int readgridrow(const std::string &file, int number, const std::string &line, mapsource &src) {
+    if (static_cast<int>(src.rows.size()) == MAPCELLS) {
+        if (line.find_first_not_of(" \t") != std::string::npos) return fault(file, number, "text after the 50 grid rows");
+        return 0;
+    }
+    if (static_cast<int>(line.size()) != MAPCELLS) return fault(file, number, "a grid row must have 50 characters");
+    for (char c : line)
+        if (!src.legend.count(c)) return fault(file, number, std::string("no KEY for grid character '") + c + "'");
+    src.rows.push_back(line);
+    return 0;
+}
+
+// Takes one line before the grid: a comment, TILESET, KEY or MAP (which sets `ingrid`).
+int readheaderline(const std::string &file, int number, const std::string &line, mapsource &src, bool &ingrid) {
+    if (line.empty() || line[0] == '#') return 0;
+    if (line.rfind("TILESET ", 0) == 0) {
+        std::istringstream words(line.substr(8));
+        if (!(words >> src.tileset)) return fault(file, number, "TILESET needs a name");
+        return 0;
+    }
+    if (line.rfind("KEY ", 0) == 0) {
+        char c = 0;
+        std::vector<int> tiles;
+        if (!readkey(line, c, tiles)) return fault(file, number, "KEY needs one character and tile numbers");
+        if (src.legend.count(c)) return fault(file, number, std::string("grid character '") + c + "' has two KEYs");
+        src.legend[c] = tiles;
+        return 0;
+    }
+    if (line == "MAP") {
+        ingrid = true;
+        return 0;
+    }
+    return fault(file, number, "unknown line \"" + line + "\"");
+}
+
 // Reads and checks the whole source; returns 0 on success.
 int readsource(const std::string &file, mapsource &src) {
     std::ifstream in(file);
@@ -66,31 +102,8 @@ int readsource(const std::string &file, mapsource &src) {
     while (std::getline(in, line)) {
         ++number;
         if (!line.empty() && line.back() == '\r') line.pop_back();
-        if (ingrid) {
-            if (static_cast<int>(src.rows.size()) == MAPCELLS) {
-                if (line.find_first_not_of(" \t") != std::string::npos) return fault(file, number, "text after the 50 grid rows");
-                continue;
-            }
-            if (static_cast<int>(line.size()) != MAPCELLS) return fault(file, number, "a grid row must have 50 characters");
-            for (char c : line)
-                if (!src.legend.count(c)) return fault(file, number, std::string("no KEY for grid character '") + c + "'");
-            src.rows.push_back(line);
-        } else if (line.empty() || line[0] == '#') {
-            continue;
-        } else if (line.rfind("TILESET ", 0) == 0) {
-            std::istringstream words(line.substr(8));
-            if (!(words >> src.tileset)) return fault(file, number, "TILESET needs a name");
-        } else if (line.rfind("KEY ", 0) == 0) {
-            char c = 0;
-            std::vector<int> tiles;
-            if (!readkey(line, c, tiles)) return fault(file, number, "KEY needs one character and tile numbers");
-            if (src.legend.count(c)) return fault(file, number, std::string("grid character '") + c + "' has two KEYs");
-            src.legend[c] = tiles;
-        } else if (line == "MAP") {
-            ingrid = true;
-        } else {
-            return fault(file, number, "unknown line \"" + line + "\"");
-        }
+        int r = ingrid ? readgridrow(file, number, line, src) : readheaderline(file, number, line, src, ingrid);
+        if (r) return r;
     }
     if (src.tileset.empty()) return fault(file, number, "no TILESET line");
     if (static_cast<int>(src.rows.size()) != MAPCELLS) return fault(file, number, "the grid must have 50 rows");
