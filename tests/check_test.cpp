@@ -1,6 +1,9 @@
 // vokulo-check: the mistakes it reports in a game folder, and a clean folder passing.
 #include <sys/wait.h>
 
+#include <unistd.h>
+
+#include <cstdio>
 #include <cstdlib>
 
 #include "testsupport.h"
@@ -13,9 +16,14 @@ struct checkrun {
 };
 
 checkrun check(const std::string &root) {
-    std::string out = root + "/.check";
+    char tmpl[] = "/tmp/vokulocheck.XXXXXX";
+    int fd = mkstemp(tmpl);
+    if (fd >= 0) close(fd);
+    std::string out = tmpl;
     int s = std::system(("'" VOKULO_CHECK "' --root '" + root + "' >'" + out + "' 2>&1").c_str());
-    return {WIFEXITED(s) ? WEXITSTATUS(s) : -1, vkt::readfile(out)};
+    checkrun r{WIFEXITED(s) ? WEXITSTATUS(s) : -1, vkt::readfile(out)};
+    std::remove(out.c_str());
+    return r;
 }
 
 // A map file of the given tileset with every cell `tile`.
