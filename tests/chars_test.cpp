@@ -184,6 +184,7 @@ TEST_F(charstest, cleanchars_empties_slots_1_to_10_and_keeps_the_hero) {
     }
     charrecord herobefore = chars[0];
     cleanchars();
+    EXPECT_EQ(currentroutine, "cleanchars");   // it empties the slots itself, not through cleanchar
     EXPECT_EQ(std::memcmp(&herobefore, &chars[0], sizeof(charrecord)), 0);
     for (int i = 1; i < CHARSLOTS; ++i) {
         SCOPED_TRACE(i);
@@ -302,6 +303,7 @@ TEST_F(charstest, movespr_moves_and_advances_the_phase_every_third_move) {
         {"frame 7 is reset and becomes 1", 7, 2, 1, 0, 1, 0, -1, 0, 1, 0},
         {"direction 4 moves nothing but resets frame 8", 8, 1, 1, 4, 1, 0, 0, 1, 0, 1},
         {"direction -1 moves nothing", 2, 2, 1, -1, 3, 0, 0, 1, 2, 2},
+        {"direction 4 still advances a phase that is due", 1, 3, 1, 4, 1, 0, 0, 1, 2, 0},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.what);

@@ -151,3 +151,21 @@ TEST_F(pacing, a_space_pressed_and_released_between_polls_still_counts) {
     waitforspace();
     EXPECT_EQ(virtualms(), 10);
 }
+
+// ---------------------------------------------------------------- start-up in the editor
+
+class editorstart : public enginetest {};
+
+TEST_F(editorstart, a_refused_map_name_at_the_end_of_the_input_still_ends_with_status_0) {
+    // The answer "../x" is refused; the input ends without a line end, so the next answer is
+    // empty and the editor opens; Esc then ends it with the normal report.
+    vkt::writefile(dir + "/root/FONT.DAT", "");
+    vkt::writefile(dir + "/answer.txt", "../x");
+    vkt::writefile(dir + "/input.play",
+                   "0 press space\n50 release space\n100 press space\n150 release space\n"
+                   "400 press esc\n450 release esc\n");
+    vkt::runresult r = vkt::runvokulo("--headless --editor --root root --input input.play", dir, dir + "/answer.txt");
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_NE(r.out.find("Vokulo v1.1 Startup"), std::string::npos) << r.out;
+    EXPECT_NE(r.out.find("Execution Successful"), std::string::npos) << r.out;
+}

@@ -78,7 +78,7 @@ void cleanchar(int i) {
 // Empties slots 1..10; the hero's slot is left alone.
 void cleanchars() {
     currentroutine = "cleanchars";
-    for (int i = 1; i < CHARSLOTS; ++i) cleanchar(i);
+    for (int i = 1; i < CHARSLOTS; ++i) emptyrecord(chars[i]);
 }
 
 // Takes a character off the map: not drawn, standing at world (0, 0); the rest of it stays.

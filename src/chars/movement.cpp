@@ -21,15 +21,18 @@ void movespr(int i, int d, int direction) {
     if (!validchar(i)) return;
     charrecord &c = chars[i];
     if (c.frame > 6) c.frame = 0;
+    bool moved = true;
     switch (direction) {
         case 0: c.y -= d; break;
         case 1: c.y += d; break;
         case 2: c.x -= d; break;
         case 3: c.x += d; break;
-        default: return;
+        default: moved = false; break;
     }
-    c.dir = direction;
-    c.stepcount += 1;
+    if (moved) {
+        c.dir = direction;
+        c.stepcount += 1;
+    }
     if (c.stepcount > 2) {
         c.frame = (c.frame + 1) & 3;
         c.stepcount = 0;

@@ -112,8 +112,8 @@ void startupsequence() {
                 mapname = answer;
                 break;
             }
+            // At the end of the input the next answer is empty, which is a valid name: no hang.
             std::printf("A map name cannot hold \"/\", \"\\\", \"..\", a drive or a NUL; try again.\n");
-            if (std::feof(stdin)) endprogram(2);
         }
     }
     startup();
