@@ -651,6 +651,20 @@ TEST_F(scripttest, choice_with_space_still_held_picks_row_zero_at_the_second_pas
     EXPECT_EQ(vk::flipcount, flips + 1);
 }
 
+// The pass that sees Down redraws before any time passes: at the next millisecond the box
+// already shows row 1, latched for one pass.
+TEST_F(scripttest, choice_redraws_in_the_pass_that_sees_a_move) {
+    vk::setkeystate(vk::KEY_DOWN, true);
+    long long flips = vk::flipcount;
+    play({at(2, "dump", "moved.json"), at(2, "release", "down"), at(10, "press", "space")});
+    vk::choice("a", "b", "c");
+    nlohmann::json d = vkt::readjson("moved.json");
+    EXPECT_EQ(d["cursor"], 1);
+    EXPECT_EQ(d["keylatch"], 1);
+    EXPECT_EQ(vk::cursor, 1);
+    EXPECT_EQ(vk::flipcount, flips + 2);
+}
+
 // ---------------------------------------------------------------- the program, headless
 
 // The real program on a small game: the start-up script runs before the first frame, its message

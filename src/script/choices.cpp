@@ -65,11 +65,11 @@ void choice(const std::string &a, const std::string &b, const std::string &c) {
     redrawchoices(a, b, c, lastrow);
     do {
         int move = pollchoice();
-        yieldpoll();
-        if (move != 0) {
+        if (move != 0) {   // the pass that sees a move redraws at once; time passes after it
             cursor += move;
             redrawchoices(a, b, c, lastrow);
         }
+        yieldpoll();
     } while (selected != 1);
     selected = 0;
     cleartext();
