@@ -93,6 +93,30 @@ TEST_F(enginetest, sheets_past_the_table_leave_the_last_on_the_page) {
     EXPECT_EQ(screen(300, 150), 0);
 }
 
+// Every sheet up to N is still drawn: a missing last sheet leaves a cleared page and the
+// palette of the sheet before it.
+TEST_F(enginetest, missing_last_sheet_keeps_the_palette_of_the_one_before) {
+    std::vector<uint8_t> px(16 * 16, 66);
+    vkt::writebmp("KARVELT\\GRA\\char0.bmp", 16, 16, px, 10);   // palette entries 0..9 only
+    vkt::writebmp("KARVELT\\GRA\\char2.bmp", 16, 16, px, 256);
+    vkt::writefile("KARVELT\\SCRIPTS\\chars.scr", "CHARFILES,3\n");
+    vk::setpaletteentry(200, 1, 2, 3);
+    vk::loadchars();
+    uint8_t pal[768];
+    vk::copypalette(pal);
+    EXPECT_EQ(pal[3 * 200], 100) << "red of entry 200 from sheet 2";
+    EXPECT_EQ(pal[3 * 200 + 1], 55);
+    EXPECT_EQ(pal[3 * 200 + 2], 200);
+    EXPECT_EQ(screen(5, 5), 0) << "the page cleared for the missing sheet 3";
+
+    // The largest count ends too, on its own cleared page.
+    vkt::writefile("KARVELT\\SCRIPTS\\chars.scr", "CHARFILES,2147483647\n");
+    vk::fillbox(0, 0, 319, 199, 9);
+    vk::loadchars();
+    EXPECT_EQ(screen(5, 5), 0);
+    EXPECT_EQ(vk::getpixel(vk::charpics[0], 0, 0), 66);
+}
+
 TEST_F(enginetest, missing_character_sheet_gives_blank_sprites) {
     vk::fillbox(0, 0, 319, 199, 5);
     vk::loadchars();

@@ -1,4 +1,6 @@
 // Sprite sheets: cutting them into the sprite tables, and the put routines.
+#include <algorithm>
+
 #include "frame.h"
 #include "gfx.h"
 #include "world.h"
@@ -12,6 +14,7 @@ constexpr int CHARSHEETCELLS = CHARSHEETCOLS * CHARSHEETROWS;   // 192 slots per
 constexpr int ITEMSHEETCOLS = 20;        // columns of the effect, weapon and shield sheets
 constexpr int FXSHEETROWS = 16;          // rows of the effect sheet
 constexpr int ITEMSHEETROWS = 12;        // rows of the weapon and shield sheets
+constexpr long long CHARSHEETTAIL = 256;  // sheets past the table that are still drawn
 
 spritetable charpics;
 spritetable fxpics;
@@ -56,11 +59,13 @@ static void loadcharsheet(int32_t n) {
 void loadchars() {
     currentroutine = "loadchars";
     int32_t last = charsheetcount();
-    // Sheets from 2 on fill no slot (the table ends at 300). Of those only the last is still
-    // drawn, so the page and palette end up as after the whole run without reading thousands
-    // of files for a large count.
     for (int32_t n = 0; n <= last && n <= 1; ++n) loadcharsheet(n);
-    if (last >= 2) loadcharsheet(last);
+    // Sheets from 2 on fill no slot (the table ends at 300); they leave only the page and the
+    // palette of the last one that loads. The last CHARSHEETTAIL of them are drawn as usual,
+    // so a missing last sheet keeps the palette of the one before, while a huge count does
+    // not read millions of files.
+    for (long long n = std::max(2LL, static_cast<long long>(last) - CHARSHEETTAIL + 1); n <= last; ++n)
+        loadcharsheet(static_cast<int32_t>(n));
 }
 
 // Draws an item sheet over the page (not cleared) and cuts `rows` rows of 20 cells, row by row.
