@@ -10,6 +10,7 @@ namespace vk {
 int32_t workpage = 1;
 long long flipcount = 0;
 
+// The game: the first map's start-up script once, then one frame after another.
 void main() {
     currentroutine = "main";
     if (scriptdone == 0) readscript();
@@ -24,6 +25,7 @@ void main() {
     } while (quitflag != 1);
 }
 
+// Shows the page just drawn and moves drawing to the other page.
 void pageflip() {
     currentroutine = "pageflip";
     setpages(workpage, workpage ^ 1);
@@ -31,18 +33,21 @@ void pageflip() {
     ++flipcount;
 }
 
-// Sleeps most of the delay and polls the clock for the rest, so a still game costs little.
+// Waits until the clock is more than 0.02 s past the start, yielding once per poll so that a
+// still game costs little.
 void delayit() {
     currentroutine = "delayit";
     double t0 = seconds();
     while (seconds() <= t0 + FRAMEDELAY) yieldpoll();
 }
 
+// n + 1 frame delays; none when n is negative.
 void pause(int n) {
     currentroutine = "pause";
     for (int i = 0; i <= n; ++i) delayit();
 }
 
+// Returns once Space is typed during the wait; keystrokes before and after it are dropped.
 void waitforspace() {
     currentroutine = "waitforspace";
     while (!pendingkey().empty()) {

@@ -57,6 +57,7 @@ static void initialvalues() {
     editdelay = 100;
 }
 
+// The console banner: the title centred in a blue bar of 80 columns.
 void startup() {
     const std::string s = "Vokulo v1.1 Startup";
     int n = static_cast<int>(s.size());
@@ -66,6 +67,7 @@ void startup() {
     setcolor(7, 0);
 }
 
+// The title picture until a key, then the console panel, the sprite sheets and the tileset.
 void init() {
     currentroutine = "init";
     loadbitmap(basepath + "\\GRA\\Vokulo.bmp", SCREEN);
@@ -86,6 +88,7 @@ static void reportline(const std::string &text) {
     std::printf("%s\n", text.c_str());
 }
 
+// The closing report on the screen, then the end of the program.
 void terminationreport() {
     bool failed = !currentroutine.empty();
     clearpage();
@@ -102,6 +105,7 @@ void terminationreport() {
     endprogram(failed ? 1 : 0);
 }
 
+// The whole run: first values, map prompt, banner, screen, init, game or editor, report.
 void startupsequence() {
     initialvalues();
     if (editormode == 1) {
@@ -141,6 +145,7 @@ void startupsequence() {
     terminationreport();
 }
 
+// This subsystem's globals back to their start values.
 void resetframe() {
     basepath = "KARVELT";
     editormode = 0;
@@ -154,6 +159,7 @@ void resetframe() {
     flipcount = 0;
 }
 
+// Every subsystem's globals back to their start values, the hero's record included.
 void resetall() {
     resetgfx();
     resetframe();
