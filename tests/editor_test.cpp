@@ -547,6 +547,24 @@ TEST_F(editortest, esc_ends_with_the_report_and_status_zero_without_saving) {
     EXPECT_EQ(vkt::readfile(mapfile(dir, "m1")), maptext("land", patterngrid()));
 }
 
+TEST_F(editortest, the_map_prompt_takes_the_first_field_of_the_answer) {
+    const std::vector<std::pair<std::string, std::string>> cases = {
+        {"m1\n", "m1"},
+        {"m1\r\n", "m1"},
+        {" \t m1,m2\n", "m1"},               // leading blanks dropped, the comma ends it
+        {"m1 \n", "m1 "},                    // a trailing blank is kept
+        {"\"m,1\"x,y\n", "m,1"},             // a quoted comma is kept, the rest dropped
+        {"\"  q\"\n", "q"},                  // blanks right after the quote dropped
+    };
+    writegame(dir, "m1");
+    for (const auto &[answer, name] : cases) {
+        SCOPED_TRACE("answer " + answer);
+        vkt::runresult r = runeditor(dir, answer, "", {"dump " + dir + "/state.json"});
+        EXPECT_EQ(r.status, 0) << r.err;
+        EXPECT_EQ(vkt::readjson(dir + "/state.json")["mapname"], name);
+    }
+}
+
 TEST_F(editortest, refused_map_name_is_asked_for_again) {
     writegame(dir, "m1");
     vkt::runresult r = runeditor(dir, "../x\nm1\n", "h", {"dump " + dir + "/state.json"});

@@ -173,14 +173,13 @@ std::string promptline(const std::string &prompt) {
     std::fwrite(prompt.data(), 1, prompt.size(), stdout);
     std::fflush(stdout);
     std::string line;
-    if (!std::getline(std::cin, line)) line.clear();
-    // The first field of the line: leading blanks dropped, up to the first comma.
-    size_t start = line.find_first_not_of(" \t");
-    if (start == std::string::npos) return "";
-    std::string field = line.substr(start);
-    size_t comma = field.find(',');
-    if (comma != std::string::npos) field.resize(comma);
-    while (!field.empty() && field.back() == '\r') field.pop_back();
+    if (!std::getline(std::cin, line) || line.empty()) return "";
+    // The first field of the line, read by the data files' own field reader (blanks, quotes,
+    // commas and the length limit alike).
+    reader r;
+    r.file = fmemopen(line.data(), line.size(), "rb");
+    std::string field = readtext(r);
+    closeread(r);
     return field;
 }
 
