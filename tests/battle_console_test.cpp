@@ -250,6 +250,42 @@ TEST_F(consoletest, exchange_frame_shows_attacker_hurt_defender_and_effect) {
     EXPECT_EQ(shownpixel(100, 62), 48);   // the streak backdrop around them
 }
 
+TEST_F(consoletest, both_fighters_attack_in_one_frame_and_both_effects_show) {
+    numberedcharacters();
+    solid(vk::fxpics[4 * 2 + 2], 33);    // fighter 1's effect group 2, frame 2
+    solid(vk::fxpics[4 * 30 + 1], 34);   // fighter 2's effect group 30, frame 1
+    vk::chars[0].actions = 1;
+    vk::chars[1].actions = 1;
+    vk::chars[0].parry = 0;
+    vk::movecount = {1, 0, 0};
+    vk::hp1 = 60;
+    vk::hp2 = 40;
+    vk::weapons[1].damage = 3;
+    vk::moves1[0].name = "Slash";
+    vk::moves2[0] = {"Bite", 0, 10};
+    std::vector<double> draws(45, 0.0);
+    // Fighter 1: trigger 1, move 0, effect 2, a miss. Fighter 2 in the same frame: trigger 1,
+    // effect 30, move 0, experience, connect, no critical, hit, spread.
+    draws.insert(draws.end(), {0.34, 0.0, 0.5, 0.99, 0.34, 0.0, 0.0, 0.0, 0.0, 0.99, 0.5, 0.0});
+    draws.insert(draws.end(), 45, 0.0);   // the second frame: both are out of attacks
+    vk::scripteddraws.assign(draws.begin(), draws.end());
+    vkt::at(5, "dump", "frame1.json");
+    vk::dobattle();
+    EXPECT_TRUE(vk::scripteddraws.empty());
+    nlohmann::json frame1 = vkt::readjson("frame1.json");
+    EXPECT_EQ(frame1["actiontext1"], "SlashMiss");
+    EXPECT_EQ(frame1["actiontext2"], "BiteHit");
+    EXPECT_EQ(vk::hp1, 57);
+    ASSERT_EQ(vk::battleshift, 2);
+    // The last frame: fighter 1 at 122 hurt, fighter 2 at 107 attacking with move 1, fighter 1's
+    // effect at 111 over fighter 2 and fighter 2's at 116, drawn last, over fighter 1.
+    EXPECT_EQ(shownpixel(108, 80), 100 + slot(1, 3, 3));
+    EXPECT_EQ(shownpixel(113, 80), 33);
+    EXPECT_EQ(shownpixel(120, 80), 34);
+    EXPECT_EQ(shownpixel(128, 80), 34);
+    EXPECT_EQ(shownpixel(136, 80), 100 + slot(0, 0, 6));
+}
+
 TEST_F(consoletest, closing_frame_shows_the_beaten_fighter_down_where_it_fell) {
     numberedcharacters();
     struct downcase {

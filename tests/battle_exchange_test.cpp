@@ -5,6 +5,7 @@
 #include "battle.h"
 #include "battlekeys.h"
 #include "chars.h"
+#include "frame.h"
 #include "gfx.h"
 #include "testsupport.h"
 
@@ -49,6 +50,10 @@ protected:
     long long expected = 0;
 };
 
+// The delay steps that took `seconds`: headless, a step lasts one frame delay plus at most a
+// millisecond, so this count is exact below 20 steps.
+int delaystepsin(double seconds) { return static_cast<int>(seconds / vk::FRAMEDELAY + 1e-6); }
+
 // Appends n draws of 0 (the colours of a streak backdrop).
 void pad(std::vector<double> &v, int n = STREAKDRAWS) { v.insert(v.end(), n, 0.0); }
 
@@ -61,20 +66,21 @@ struct attackcase {
     const char *text;             // the attacker's result line
     int hp1, hp2, shift, exp;
     bool flash;                   // the next frame shows the flash, which draws nothing
+    int delaysteps;               // both frames' delay steps: 3 each, 1 more after a hit, 6 after a critical
 };
 
 TEST_F(exchangetest, each_outcome_of_an_attack_changes_exactly_its_numbers) {
     // Fighter 1 draws: trigger 1, move 0 ("Slash"), effect. Fighter 2 draws: trigger 1, effect,
     // move 1 ("Claw"), experience 0.4 * 5 = 2.
     const std::vector<attackcase> cases = {
-        {"fighter 1 miss", 1, {0.6}, "SlashMiss", 60, 40, 0, 0, false},
-        {"fighter 1 critical", 1, {0.0, 0.05, 0.25, 0.75}, "SlashCRITICAL", 60, 27, -3, 5, true},
-        {"fighter 1 hit", 1, {0.0, 0.5, 0.09, 0.75, 0.7}, "SlashHit", 60, 32, -2, 7, false},
-        {"fighter 1 parried", 1, {0.0, 0.5, 0.08}, "SlashParried", 60, 40, 0, 0, false},
-        {"fighter 2 miss", 2, {0.6}, "ClawMiss", 60, 40, 0, 2, false},
-        {"fighter 2 critical", 2, {0.0, 0.05, 0.75, 0.25}, "ClawCRITICAL", 53, 40, 3, 7, true},
-        {"fighter 2 hit", 2, {0.0, 0.5, 0.21, 0.5}, "ClawHit", 56, 40, 2, 2, false},
-        {"fighter 2 parried", 2, {0.0, 0.5, 0.2, 0.3}, "ClawParried", 60, 40, 0, 5, false},
+        {"fighter 1 miss", 1, {0.6}, "SlashMiss", 60, 40, 0, 0, false, 6},
+        {"fighter 1 critical", 1, {0.0, 0.05, 0.25, 0.75}, "SlashCRITICAL", 60, 27, -3, 5, true, 18},
+        {"fighter 1 hit", 1, {0.0, 0.5, 0.09, 0.75, 0.7}, "SlashHit", 60, 32, -2, 7, false, 8},
+        {"fighter 1 parried", 1, {0.0, 0.5, 0.08}, "SlashParried", 60, 40, 0, 0, false, 6},
+        {"fighter 2 miss", 2, {0.6}, "ClawMiss", 60, 40, 0, 2, false, 6},
+        {"fighter 2 critical", 2, {0.0, 0.05, 0.75, 0.25}, "ClawCRITICAL", 53, 40, 3, 7, true, 18},
+        {"fighter 2 hit", 2, {0.0, 0.5, 0.21, 0.5}, "ClawHit", 56, 40, 2, 2, false, 8},
+        {"fighter 2 parried", 2, {0.0, 0.5, 0.2, 0.3}, "ClawParried", 60, 40, 0, 5, false, 6},
     };
     for (const attackcase &c : cases) {
         SCOPED_TRACE(c.what);
@@ -95,8 +101,11 @@ TEST_F(exchangetest, each_outcome_of_an_attack_changes_exactly_its_numbers) {
         if (!c.flash) pad(draws);   // the second frame ends the exchange: both are out of attacks
         script(draws);
         vkt::at(5, "dump", "frame1.json");
+        double start = vk::seconds();
         vk::dobattle();
+        int steps = delaystepsin(vk::seconds() - start);
         expectalldrawsused();
+        EXPECT_EQ(steps, c.delaysteps);
         nlohmann::json frame1 = vkt::readjson("frame1.json");
         EXPECT_EQ(frame1[c.attacker == 1 ? "actiontext1" : "actiontext2"], c.text);
         EXPECT_EQ(frame1[c.attacker == 1 ? "actiontext2" : "actiontext1"], "");
