@@ -35,9 +35,9 @@ extern int32_t battleshift;              // sideways push, -15..15
 extern std::string actiontext1, actiontext2;          // result lines
 extern std::array<int32_t, NUMMOVES> movecount;       // player's move queue
 extern std::array<weaponrecord, 2> weapons;           // slot 0 fighter 1, slot 1 fighter 2
-extern std::array<moverecord, NUMMOVES> moves1, moves2;
-extern std::string shieldname1, shieldname2;
-extern int32_t shieldbonus1, shieldbonus2;
+extern std::array<moverecord, NUMMOVES> moves1, moves2;   // each fighter's three moves
+extern std::string shieldname1, shieldname2;         // each fighter's shield name
+extern int32_t shieldbonus1, shieldbonus2;           // each fighter's shield parry bonus
 extern std::array<int32_t, NUMDEFEATED> defeated;     // beaten character numbers
 
 // ---------------------------------------------------------------- routines
