@@ -203,6 +203,50 @@ TEST_F(screenlayer, pages_switch_work_and_visible_independently) {
     EXPECT_EQ(visiblepagenumber(), 2);
 }
 
+// True when text cell (col, row) shows character ch opaquely: glyph pixels in fg, the rest in bg.
+testing::AssertionResult showscell(int col, int row, unsigned char ch, int fg, int bg) {
+    for (int y = 0; y < 8; ++y)
+        for (int x = 0; x < 8; ++x) {
+            int want = (font8x8[ch][y] & (0x80 >> x)) ? fg : bg;
+            int got = px(8 * col + x, 8 * row + y);
+            if (got != want)
+                return testing::AssertionFailure() << "cell (" << col << ", " << row << ") pixel (" << x << ", " << y
+                                                   << ") is " << got << ", not " << want;
+        }
+    return testing::AssertionSuccess();
+}
+
+TEST_F(screenlayer, screen_text_fills_opaque_cells_wraps_at_forty_and_scrolls_past_row_twenty_five) {
+    fillbox(0, 0, 319, 199, 77);
+    setcolor(5, 9);
+    printtext("AB", true);
+    EXPECT_TRUE(showscell(0, 0, 'A', 5, 9));
+    EXPECT_TRUE(showscell(1, 0, 'B', 5, 9));
+    EXPECT_EQ(px(16, 0), 77);                       // nothing past the text
+    printtext(std::string(40, 'C') + "D", false);   // the 41st character starts the next row
+    EXPECT_TRUE(showscell(39, 1, 'C', 5, 9));
+    EXPECT_TRUE(showscell(0, 2, 'D', 5, 9));
+    setcolor(6);                                    // the background stays
+    printtext("E", false);
+    EXPECT_TRUE(showscell(1, 2, 'E', 6, 9));
+
+    printtext("", true);
+
+    // Rows 3 to 24: ending the last row moves the page up a row, the new bottom row background.
+    for (int row = 3; row <= 24; ++row) printtext(std::string(1, static_cast<char>('a' + row - 3)), true);
+    EXPECT_TRUE(showscell(0, 0, 'C', 5, 9));        // what was row 1
+    EXPECT_TRUE(showscell(0, 1, 'D', 5, 9));
+    EXPECT_TRUE(showscell(0, 23, 'v', 6, 9));       // the last line written
+    EXPECT_TRUE(showscell(0, 24, ' ', 6, 9));
+    printtext("F", false);
+    EXPECT_TRUE(showscell(0, 24, 'F', 6, 9));
+
+    clearpage();                                    // background fill, cursor to the top-left cell
+    EXPECT_EQ(px(100, 100), 9);
+    printtext("G", false);
+    EXPECT_TRUE(showscell(0, 0, 'G', 6, 9));
+}
+
 // ---------------------------------------------------------------- keyboard
 
 class keyboard : public enginetest {};
