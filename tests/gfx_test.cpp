@@ -293,6 +293,64 @@ TEST_F(keyboard, waitkey_empties_the_queue_and_returns_at_the_next_keystroke) {
     EXPECT_LT(virtualms(), 200);   // checked about every 50 ms
 }
 
+// Lets the headless clock run up to `ms`.
+void runclockto(long long ms) {
+    while (virtualms() < ms) yieldpoll();
+}
+
+TEST_F(keyboard, autoplay_keys_hold_repeat_and_type_as_a_keyboard_would) {
+    vkt::writefile("in.play",
+                   "# a held arrow, then typed text that keeps its leading blank\n"
+                   "100 press right\n"
+                   "  720   release right\r\n"
+                   "\n"
+                   "800 type  a;\n"
+                   "900 press o\n");
+    std::string error;
+    ASSERT_TRUE(readautoplay("in.play", autoplay, error)) << error;
+    runclockto(110);
+    EXPECT_EQ(keydown(KEY_RIGHT), -1);
+    EXPECT_EQ(keystrokecount(), 1);
+    runclockto(599);
+    EXPECT_EQ(keystrokecount(), 1);   // the first repeat comes 500 ms after the press
+    runclockto(730);
+    EXPECT_EQ(keydown(KEY_RIGHT), 0);
+    EXPECT_EQ(keystrokecount(), 4);   // the press, then 600, 650 and 700
+    for (int i = 0; i < 4; ++i) EXPECT_EQ(pendingkey(), "\xff" "M");
+    runclockto(790);
+    EXPECT_EQ(pendingkey(), "");      // no repeats after the release
+    runclockto(910);
+    EXPECT_EQ(pendingkey(), " ");
+    EXPECT_EQ(pendingkey(), "a");
+    EXPECT_EQ(pendingkey(), ";");
+    EXPECT_EQ(keydown(KEY_O), -1);
+    EXPECT_EQ(pendingkey(), "o");
+}
+
+struct keyname {
+    const char *name;
+    int scancode, keystroke;
+};
+
+TEST_F(keyboard, autoplay_key_names_give_the_pc_scancodes_and_characters) {
+    const keyname cases[] = {
+        {"esc", KEY_ESC, 27},  {"space", KEY_SPACE, ' '},     {"enter", 0x1C, 13},        {"backspace", 0x0E, 8},
+        {"o", KEY_O, 'o'},     {"up", KEY_UP, 256 + KEY_UP},  {"down", KEY_DOWN, 256 + KEY_DOWN},
+        {"left", KEY_LEFT, 256 + KEY_LEFT},                   {"right", KEY_RIGHT, 256 + KEY_RIGHT},
+        {"a", 0x1E, 'a'},      {"z", 0x2C, 'z'},              {"1", 0x02, '1'},           {"0", 0x0B, '0'},
+        {"'", 0x28, '\''},     {"[", 0x1A, '['},              {"]", 0x1B, ']'},
+    };
+    for (const keyname &k : cases) {
+        SCOPED_TRACE(k.name);
+        int scancode = -1, keystroke = -1;
+        ASSERT_TRUE(autoplaykey(k.name, scancode, keystroke));
+        EXPECT_EQ(scancode, k.scancode);
+        EXPECT_EQ(keystroke, k.keystroke);
+    }
+    int scancode, keystroke;
+    for (const char *bad : {"A", "f1", "", "escape", "/"}) EXPECT_FALSE(autoplaykey(bad, scancode, keystroke)) << bad;
+}
+
 TEST_F(keyboard, draws_are_fifteen_bit_fractions_and_a_seed_repeats_them) {
     seedrandom(42.9);
     std::vector<double> first;
