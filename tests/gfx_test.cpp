@@ -425,6 +425,34 @@ TEST_F(bitmaps, a_bitmap_into_an_image_writes_its_header_and_changes_the_palette
     EXPECT_EQ(imagewidth(small), 0);
 }
 
+TEST_F(bitmaps, pixel_rows_follow_the_palette_directly_and_entries_past_256_are_dropped) {
+    struct palettecase {
+        const char *what;
+        int entries;       // palette entries written
+        int offsetextra;   // added to the pixel offset field without moving the rows
+    };
+    const palettecase cases[] = {
+        {"offset two bytes past a 16-entry palette", 16, 2},
+        {"300 entries", 300, 0},
+    };
+    const std::vector<uint8_t> p = ramp(6, 3);
+    for (const palettecase &c : cases) {
+        SCOPED_TRACE(c.what);
+        vkt::writebmp("p.bmp", 6, 3, p, c.entries);
+        std::string s = vkt::readfile("p.bmp");
+        put32(s, 10, 54 + 4 * c.entries + c.offsetextra);
+        vkt::writefile("p.bmp", s);
+        fillbox(0, 0, 319, 199, 77);
+        loadbitmap("p.bmp", SCREEN);
+        for (int y = 0; y < 3; ++y)
+            for (int x = 0; x < 6; ++x) EXPECT_EQ(px(x, y), p[y * 6 + x]) << x << "," << y;
+        EXPECT_EQ(px(6, 0), 77);
+        auto pal = palette();
+        EXPECT_EQ(pal[0], 0);                // entry 256 does not come round onto entry 0
+        EXPECT_EQ(pal[3 * 10 + 1], 255 - 10);
+    }
+}
+
 TEST_F(bitmaps, wide_and_tall_bitmaps_are_cut_to_the_screen) {
     vkt::writebmp("wide.bmp", 400, 250, ramp(400, 250), 256);
     loadbitmap("wide.bmp", SCREEN);
