@@ -172,6 +172,32 @@ TEST_F(screenlayer, lines_include_both_ends_and_are_clipped) {
     EXPECT_EQ(px(319, 0) == 6 || px(319, 0) == 0, true);
 }
 
+TEST_F(screenlayer, a_line_reaching_far_off_the_screen_draws_what_the_same_slope_draws_on_it) {
+    struct linepair {
+        int far[4];    // a line of slope 1/2 (or 2) through the origin, ends far off the screen
+        int near[4];   // the same slope from the origin, ending just off the screen
+    };
+    const linepair cases[] = {
+        {{-2000000000, -1000000000, 2000000000, 1000000000}, {0, 0, 398, 199}},
+        {{2000000000, 1000000000, -2000000000, -1000000000}, {398, 199, 0, 0}},   // walked backwards
+        {{-1000000000, -2000000000, 1000000000, 2000000000}, {0, 0, 100, 200}},
+        {{INT32_MIN, INT32_MIN / 2, INT32_MAX - 1, INT32_MAX / 2}, {0, 0, 398, 199}},
+    };
+    for (const linepair &c : cases) {
+        SCOPED_TRACE(testing::Message() << "far line from " << c.far[0] << "," << c.far[1]);
+        clearpage();
+        drawline(c.near[0], c.near[1], c.near[2], c.near[3], 6);
+        std::vector<uint8_t> want(SCREENW * SCREENH);
+        copypage(workpagenumber(), want.data());
+        clearpage();
+        drawline(c.far[0], c.far[1], c.far[2], c.far[3], 6);
+        std::vector<uint8_t> got(SCREENW * SCREENH);
+        copypage(workpagenumber(), got.data());
+        EXPECT_EQ(got, want);
+        EXPECT_GT(inked(), 199);
+    }
+}
+
 TEST_F(screenlayer, boxes_order_their_corners_and_clip) {
     drawbox(20, 20, 10, 10, 2);
     EXPECT_EQ(inked(), 40);

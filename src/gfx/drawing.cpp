@@ -125,6 +125,12 @@ static inline void plot(int x, int y, int colour) {
     layer.pages[layer.work][y * SCREENW + x] = static_cast<uint8_t>(colour);
 }
 
+// plot for coordinates that may lie beyond the int range.
+static inline void plotfar(long long x, long long y, int colour) {
+    if (x < 0 || y < 0 || x >= SCREENW || y >= SCREENH) return;
+    plot(static_cast<int>(x), static_cast<int>(y), colour);
+}
+
 void setpixel(int x, int y, int colour) {
     std::lock_guard<std::recursive_mutex> g(layerlock);
     plot(x, y, colour);
@@ -149,40 +155,45 @@ static void vrun(int x, int y1, int y2, int colour) {
     for (int y = y1; y <= y2; ++y) layer.pages[layer.work][y * SCREENW + x] = static_cast<uint8_t>(colour);
 }
 
+// Bresenham's rule along the major axis a from (a1, b1) to (a2, b2), b the minor axis, steps only
+// where a lies on the screen (0..alimit - 1). The error term of the first such step is worked out
+// directly, so a line reaching far off the screen costs no more than one that fits, and every
+// pixel drawn is the one the full walk from (a1, b1) would draw. The caller holds the lock.
+static void majorwalk(long long a1, long long b1, long long a2, long long b2, int alimit, bool xmajor, int colour) {
+    long long da = std::llabs(a2 - a1), db = std::llabs(b2 - b1);
+    int sa = a1 < a2 ? 1 : -1, sb = b1 < b2 ? 1 : -1;
+    long long first = sa > 0 ? std::max(0LL, -a1) : std::max(0LL, a1 - (alimit - 1));
+    long long last = sa > 0 ? std::min(da, alimit - 1 - a1) : std::min(da, a1);
+    if (first > last) return;
+    // After i steps the minor axis has moved k = ceil((i * db - da / 2) / da) times (at least 0),
+    // leaving the error term da / 2 - i * db + k * da in 0..da - 1.
+    __int128 owed = static_cast<__int128>(first) * db - da / 2;
+    long long k = owed <= 0 ? 0 : static_cast<long long>((owed + da - 1) / da);
+    long long err = static_cast<long long>(static_cast<__int128>(k) * da - owed);
+    for (long long i = first; i <= last; ++i) {
+        long long a = a1 + sa * i, b = b1 + sb * k;   // a is on the screen; plot drops an off-screen b
+        if (xmajor)
+            plotfar(a, b, colour);
+        else
+            plotfar(b, a, colour);
+        err -= db;
+        if (err < 0) {
+            ++k;
+            err += da;
+        }
+    }
+}
+
 void drawline(int x1, int y1, int x2, int y2, int colour) {
     std::lock_guard<std::recursive_mutex> g(layerlock);
     if (y1 == y2) {
         hrun(x1, x2, y1, colour);
     } else if (x1 == x2) {
         vrun(x1, y1, y2, colour);
+    } else if (std::llabs(static_cast<long long>(x2) - x1) >= std::llabs(static_cast<long long>(y2) - y1)) {
+        majorwalk(x1, y1, x2, y2, SCREENW, true, colour);
     } else {
-        // Bresenham: one pixel per step along the longer axis.
-        long long dx = std::llabs(static_cast<long long>(x2) - x1), dy = std::llabs(static_cast<long long>(y2) - y1);
-        int sx = x1 < x2 ? 1 : -1, sy = y1 < y2 ? 1 : -1;
-        long long x = x1, y = y1;
-        if (dx >= dy) {
-            long long err = dx / 2;
-            for (long long i = 0; i <= dx; ++i) {
-                plot(static_cast<int>(x), static_cast<int>(y), colour);
-                x += sx;
-                err -= dy;
-                if (err < 0) {
-                    y += sy;
-                    err += dx;
-                }
-            }
-        } else {
-            long long err = dy / 2;
-            for (long long i = 0; i <= dy; ++i) {
-                plot(static_cast<int>(x), static_cast<int>(y), colour);
-                y += sy;
-                err -= dx;
-                if (err < 0) {
-                    x += sx;
-                    err += dy;
-                }
-            }
-        }
+        majorwalk(y1, x1, y2, x2, SCREENH, false, colour);
     }
     touchedwork();
 }
