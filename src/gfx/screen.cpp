@@ -173,7 +173,11 @@ std::string promptline(const std::string &prompt) {
     std::fwrite(prompt.data(), 1, prompt.size(), stdout);
     std::fflush(stdout);
     std::string line;
-    if (!std::getline(std::cin, line) || line.empty()) return "";
+    bool got = static_cast<bool>(std::getline(std::cin, line));
+    // A terminal echoes the typed line end; piped input does not, so the console moves on here.
+    if (!isatty(STDIN_FILENO)) std::fputc('\n', stdout);
+    layer.textcol = 0;
+    if (!got || line.empty()) return "";
     // The first field of the line, read by the data files' own field reader (blanks, quotes,
     // commas and the length limit alike).
     reader r;
