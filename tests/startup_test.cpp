@@ -156,33 +156,32 @@ TEST_F(program, a_headless_run_without_input_ends_at_once) {
 
 // ---------------------------------------------------------------- in-process
 
-class report : public enginetest {};
+class report : public enginetest {
+protected:
+    // Runs the closing report with `routine` as the last routine entered; returns its status.
+    int runreport(const std::string &routine, std::string &out) {
+        currentroutine = routine;
+        testing::internal::CaptureStdout();
+        int status = -1;
+        try {
+            terminationreport();
+        } catch (const vkt::programended &e) {
+            status = e.status;
+        }
+        out = testing::internal::GetCapturedStdout();
+        return status;
+    }
+};
 
 TEST_F(report, the_normal_end_reports_success_with_status_zero) {
-    currentroutine.clear();
-    testing::internal::CaptureStdout();
-    int status = -1;
-    try {
-        terminationreport();
-    } catch (const vkt::programended &e) {
-        status = e.status;
-    }
-    std::string out = testing::internal::GetCapturedStdout();
-    EXPECT_EQ(status, 0);
+    std::string out;
+    EXPECT_EQ(runreport("", out), 0);
     EXPECT_EQ(out, "Vokulo v1.0 Terminated\nExecution Successful\n");
 }
 
 TEST_F(report, a_fatal_failure_names_the_routine_entered_last_and_ends_with_status_one) {
-    currentroutine = "updatescreen";
-    testing::internal::CaptureStdout();
-    int status = -1;
-    try {
-        terminationreport();
-    } catch (const vkt::programended &e) {
-        status = e.status;
-    }
-    std::string out = testing::internal::GetCapturedStdout();
-    EXPECT_EQ(status, 1);
+    std::string out;
+    EXPECT_EQ(runreport("updatescreen", out), 1);
     EXPECT_EQ(out, "Vokulo v1.0 Terminated\n*** Error occured in updatescreen ***\n");
     // The report is drawn on the screen too, in the 8x8 text font.
     int inked = 0;
@@ -238,4 +237,18 @@ TEST_F(routinenames, only_the_games_routines_are_named_and_the_last_one_entered_
     eventname = "ASK";
     readscript();
     EXPECT_EQ(routineindump("choice.json"), "pageflip");   // the poll reads keys only
+}
+
+TEST_F(program, the_demo_title_is_shown_pixel_for_pixel_with_its_palette) {
+    vkt::writefile(dir + "/input.play", "0 press space\n40 release space\n200 shot title.png\n");
+    vkt::runresult r = vkt::runvokulo("--headless --root " VOKULO_GAME_DIR " --input input.play", dir);
+    ASSERT_EQ(r.status, 0) << r.err;
+    vkt::pngimage shot;
+    ASSERT_TRUE(vkt::readpng(dir + "/title.png", shot));
+    loadbitmap(std::string(VOKULO_GAME_DIR) + "/KARVELT/GRA/Vokulo.bmp", SCREEN);
+    std::vector<uint8_t> page(SCREENW * SCREENH), palette(768);
+    copypage(workpagenumber(), page.data());
+    copypalette(palette.data());
+    EXPECT_EQ(shot.pixels, page);
+    EXPECT_EQ(shot.palette, palette);
 }
