@@ -293,83 +293,107 @@ void checkrange(linereader &in, const std::string &cmd, char kind, int v) {
                                                std::to_string(r.hi) + " (the engine ignores it)");
 }
 
+// What a pass over one event script has seen so far.
+struct scriptscan {
+    linereader &in;
+    std::map<std::string, int> blocks;   // first line of each block name
+    std::vector<use> jumps;              // jump targets and where they are named
+    bool afterend = false;               // past "ENDSCRIPT"
+    bool inblock = false;                // a "TAG" without its "ENDTAG" yet
+    bool started = false;                // "START" seen
+    int blockline = 0;                   // line of the open block's "TAG"
+    std::string blockname;               // name of the open block
+};
+
+// A "TAG" and its name: duplicates, blocks that run on, event blocks no event reaches.
+void scantag(scriptscan &sc) {
+    linereader &in = sc.in;
+    std::string name = in.next();
+    if (sc.inblock)
+        report(in.path, sc.blockline, false, "block \"" + sc.blockname + "\" has no \"ENDTAG\": it runs on into \"" + name + "\"");
+    if (sc.blocks.count(name))
+        report(in.path, in.line, false, "a second block \"" + name + "\": only the first one is ever run");
+    else
+        sc.blocks[name] = in.line;
+    if (sc.afterend && (name == "ACTION" || name == "AUTO" || name.rfind("EXIT", 0) == 0))
+        report(in.path, in.line, false, "block \"" + name + "\" stands after \"ENDSCRIPT\": no event reaches it");
+    sc.inblock = true;
+    sc.blockline = in.line;
+    sc.blockname = name;
+}
+
+// A word that is no command: a keyword spoilt by a blank, or a word the engine passes over.
+void scanunknown(scriptscan &sc, const std::string &w) {
+    std::string t = w;
+    while (!t.empty() && (t.back() == ' ' || t.back() == '\t')) t.pop_back();
+    if (t != w && commands.count(t))
+        report(sc.in.path, sc.in.line, true, "\"" + w + "\" has a blank before its comma: it is not the command " + t);
+    else
+        report(sc.in.path, sc.in.line, false, "\"" + w + "\" is no command and is passed over");
+}
+
+// A text operand: texts, block names, map names and operators.
+void textoperand(scriptscan &sc, const std::string &cmd, char kind) {
+    linereader &in = sc.in;
+    std::string s = in.next();
+    if (kind == 't' && s.size() > 50) report(in.path, in.line, false, cmd + ": the text \"" + s + "\" is wider than the text box");
+    if (kind == 'b' && s != "NULL") sc.jumps.push_back({s, in.line});
+    if (kind == 'm') {
+        state.mapsreached.insert(s);
+        if (s.find_first_of("/\\:") != std::string::npos || s.find("..") != std::string::npos)
+            report(in.path, in.line, true, "CHANGEMAP: map name \"" + s + "\" is not allowed");
+        else if (!exists(basepath + "\\MAPS\\" + s + ".map"))
+            report(in.path, in.line, true, "CHANGEMAP: there is no map \"" + s + "\"");
+    }
+    if (kind == 'o' && s != "EQ" && s != "LT" && s != "GT" && s != "NE")
+        report(in.path, in.line, true, "CHECK: operator \"" + s + "\" is none of EQ, LT, GT, NE: the test never holds");
+    if (commands.count(s) && kind != 'b')
+        report(in.path, in.line, false, cmd + ": the operand \"" + s + "\" is a command word; are operands missing?");
+}
+
+// The operands of one command, read in file order as the engine reads them.
+void scanoperands(scriptscan &sc, const std::string &cmd, const std::string &kinds) {
+    for (char kind : kinds) {
+        if (kind == 't' || kind == 'b' || kind == 'm' || kind == 'o') {
+            textoperand(sc, cmd, kind);
+            continue;
+        }
+        int v = numberoperand(sc.in, cmd + " operand");
+        checkrange(sc.in, cmd, kind, v);
+        if (kind == 'i' && !state.charnumbers.empty() && !state.charnumbers.count(v))
+            report(sc.in.path, sc.in.line, true, "LOADCHAR: character number " + std::to_string(v) + " is not in chars.scr");
+    }
+}
+
 void checkscript(const std::string &map, bool firstmap) {
     linereader in(basepath + "\\SCRIPTS\\" + map + ".scr");
     if (!in.opened()) {
         report(in.path, 0, firstmap, "no event script for map \"" + map + "\": nothing happens there");
         return;
     }
-    std::map<std::string, int> blocks;   // first line of each block name
-    std::vector<use> jumps;
-    bool afterend = false, inblock = false, started = false;
-    int blockline = 0;
-    std::string blockname;
+    scriptscan sc{in, {}, {}, false, false, false, 0, ""};
     while (!in.end()) {
         std::string w = in.next();
         if (w.empty() && in.end()) break;
         if (!w.empty() && w[0] == ';') continue;
-        if (w == "ENDSCRIPT") {
-            afterend = true;
-            continue;
-        }
-        if (w == "TAG") {
-            std::string name = in.next();
-            if (inblock)
-                report(in.path, blockline, false, "block \"" + blockname + "\" has no \"ENDTAG\": it runs on into \"" + name + "\"");
-            if (blocks.count(name))
-                report(in.path, in.line, false, "a second block \"" + name + "\": only the first one is ever run");
-            else
-                blocks[name] = in.line;
-            if (afterend && (name == "ACTION" || name == "AUTO" || name.rfind("EXIT", 0) == 0))
-                report(in.path, in.line, false, "block \"" + name + "\" stands after \"ENDSCRIPT\": no event reaches it");
-            inblock = true;
-            blockline = in.line;
-            blockname = name;
-            continue;
-        }
         auto c = commands.find(w);
-        if (c == commands.end()) {
-            std::string t = w;
-            while (!t.empty() && (t.back() == ' ' || t.back() == '\t')) t.pop_back();
-            if (t != w && commands.count(t))
-                report(in.path, in.line, true, "\"" + w + "\" has a blank before its comma: it is not the command " + t);
-            else
-                report(in.path, in.line, false, "\"" + w + "\" is no command and is passed over");
-            continue;
-        }
-        if (w == "ENDTAG") {
-            inblock = false;
-            continue;
-        }
-        if (w == "START") started = true;
-        for (char kind : c->second) {
-            if (kind == 't' || kind == 'b' || kind == 'm' || kind == 'o') {
-                std::string s = in.next();
-                if (kind == 't' && s.size() > 50) report(in.path, in.line, false, w + ": the text \"" + s + "\" is wider than the text box");
-                if (kind == 'b' && s != "NULL") jumps.push_back({s, in.line});
-                if (kind == 'm') {
-                    state.mapsreached.insert(s);
-                    if (s.find_first_of("/\\:") != std::string::npos || s.find("..") != std::string::npos)
-                        report(in.path, in.line, true, "CHANGEMAP: map name \"" + s + "\" is not allowed");
-                    else if (!exists(basepath + "\\MAPS\\" + s + ".map"))
-                        report(in.path, in.line, true, "CHANGEMAP: there is no map \"" + s + "\"");
-                }
-                if (kind == 'o' && s != "EQ" && s != "LT" && s != "GT" && s != "NE")
-                    report(in.path, in.line, true, "CHECK: operator \"" + s + "\" is none of EQ, LT, GT, NE: the test never holds");
-                if (commands.count(s) && kind != 'b')
-                    report(in.path, in.line, false, w + ": the operand \"" + s + "\" is a command word; are operands missing?");
-            } else {
-                int v = numberoperand(in, w + " operand");
-                checkrange(in, w, kind, v);
-                if (kind == 'i' && !state.charnumbers.empty() && !state.charnumbers.count(v))
-                    report(in.path, in.line, true, "LOADCHAR: character number " + std::to_string(v) + " is not in chars.scr");
-            }
+        if (w == "ENDSCRIPT")
+            sc.afterend = true;
+        else if (w == "TAG")
+            scantag(sc);
+        else if (c == commands.end())
+            scanunknown(sc, w);
+        else if (w == "ENDTAG")
+            sc.inblock = false;
+        else {
+            sc.started = sc.started || w == "START";
+            scanoperands(sc, w, c->second);
         }
     }
-    if (inblock) report(in.path, blockline, false, "block \"" + blockname + "\" has no \"ENDTAG\": it runs to the end of the file");
-    for (const use &j : jumps)
-        if (!blocks.count(j.target)) report(in.path, j.line, true, "there is no block \"" + j.target + "\" to jump to");
-    if (firstmap && !started) report(in.path, 0, true, "the first map's script never runs \"START\": its first block runs again and again");
+    if (sc.inblock) report(in.path, sc.blockline, false, "block \"" + sc.blockname + "\" has no \"ENDTAG\": it runs to the end of the file");
+    for (const use &j : sc.jumps)
+        if (!sc.blocks.count(j.target)) report(in.path, j.line, true, "there is no block \"" + j.target + "\" to jump to");
+    if (firstmap && !sc.started) report(in.path, 0, true, "the first map's script never runs \"START\": its first block runs again and again");
 }
 
 }  // namespace
