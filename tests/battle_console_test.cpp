@@ -3,7 +3,7 @@
 #include <vector>
 
 #include "battle.h"
-#include "battlekeys.h"
+#include "timedinput.h"
 #include "chars.h"
 #include "frame.h"
 #include "gfx.h"

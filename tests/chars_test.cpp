@@ -10,6 +10,7 @@
 #include "gfx.h"
 #include "script.h"
 #include "testsupport.h"
+#include "timedinput.h"
 #include "world.h"
 
 using namespace vk;
@@ -45,14 +46,7 @@ protected:
         for (int k : keys) setkeystate(k, true);
     }
     // Schedules an autoplay command `ms` virtual milliseconds from now.
-    static void later(long long ms, const std::string &verb, const std::string &key) {
-        autoplaycommand c;
-        c.ms = virtualms() + ms;
-        c.verb = verb;
-        c.arg = key;
-        autoplaykey(key, c.scancode, c.keystroke);
-        autoplay.push_back(c);
-    }
+    static void later(long long ms, const std::string &verb, const std::string &key) { vkt::at(virtualms() + ms, verb, key); }
 };
 
 bool sametable(const std::array<charrecord, CHARSLOTS> &a) {

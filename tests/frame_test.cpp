@@ -3,6 +3,7 @@
 #include "frame.h"
 #include "gfx.h"
 #include "testsupport.h"
+#include "timedinput.h"
 
 using namespace vk;
 using vkt::enginetest;
@@ -125,15 +126,8 @@ TEST_F(pacing, pageflip_shows_the_page_just_drawn_and_alternates) {
 TEST_F(pacing, waitforspace_takes_only_a_space_typed_during_the_wait) {
     queuekeystroke(' ');   // typed before the wait: discarded
     queuekeystroke('x');
-    auto typed = [](long long ms, const std::string &text) {
-        autoplaycommand c;
-        c.ms = ms;
-        c.verb = "type";
-        c.arg = text;
-        autoplay.push_back(c);
-    };
-    typed(30, "\r\x1b" "ab");   // Enter, Esc and letters do not end it
-    typed(60, " zz");            // the Space ends it; what follows it is discarded
+    vkt::at(30, "type", "\r\x1b" "ab");   // Enter, Esc and letters do not end it
+    vkt::at(60, "type", " zz");            // the Space ends it; what follows it is discarded
     waitforspace();
     EXPECT_GE(virtualms(), 60);
     EXPECT_LT(virtualms(), 70);
@@ -141,13 +135,8 @@ TEST_F(pacing, waitforspace_takes_only_a_space_typed_during_the_wait) {
 }
 
 TEST_F(pacing, a_space_pressed_and_released_between_polls_still_counts) {
-    autoplaycommand press, release;
-    press.ms = 10;
-    press.verb = "press";
-    autoplaykey("space", press.scancode, press.keystroke);
-    release = press;
-    release.verb = "release";
-    autoplay = {press, release};
+    vkt::at(10, "press", "space");
+    vkt::at(10, "release", "space");
     waitforspace();
     EXPECT_EQ(virtualms(), 10);
 }

@@ -5,6 +5,7 @@
 #include "gfx.h"
 #include "platform.h"
 #include "testsupport.h"
+#include "timedinput.h"
 
 using namespace vk;
 using vkt::enginetest;
@@ -307,11 +308,7 @@ TEST_F(keyboard, keydown_reflects_held_keys_and_ignores_scancodes_out_of_range) 
 TEST_F(keyboard, waitkey_empties_the_queue_and_returns_at_the_next_keystroke) {
     queuekeystroke('x');
     queuekeystroke('y');
-    autoplaycommand press;
-    press.ms = 120;
-    press.verb = "press";
-    autoplaykey("q", press.scancode, press.keystroke);
-    autoplay.push_back(press);
+    vkt::at(120, "press", "q");
     waitkey();
     EXPECT_EQ(keystrokecount(), 1);
     EXPECT_EQ(pendingkey(), "q");

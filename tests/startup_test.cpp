@@ -6,6 +6,7 @@
 #include "script.h"
 #include "gfx.h"
 #include "testsupport.h"
+#include "timedinput.h"
 
 using namespace vk;
 using vkt::enginetest;
@@ -203,14 +204,6 @@ TEST(stall, a_loop_that_polls_without_waiting_ends_a_headless_run) {
 
 class routinenames : public enginetest {
 protected:
-    void at(long long ms, const std::string &verb, const std::string &arg) {
-        autoplaycommand c;
-        c.ms = ms;
-        c.verb = verb;
-        c.arg = arg;
-        if (verb == "press" || verb == "release") autoplaykey(arg, c.scancode, c.keystroke);
-        autoplay.push_back(c);
-    }
     std::string routineindump(const std::string &file) { return vkt::readjson(dir + "/" + file)["currentroutine"]; }
 };
 
@@ -223,12 +216,12 @@ TEST_F(routinenames, only_the_games_routines_are_named_and_the_last_one_entered_
     readscript();
     EXPECT_EQ(currentroutine, "readscript");   // a command that calls no routine leaves the name
 
-    at(50, "dump", "message.json");
-    at(100, "press", "space");
-    at(120, "release", "space");
-    at(300, "dump", "choice.json");
-    at(400, "press", "space");
-    at(420, "release", "space");
+    vkt::at(50, "dump", "message.json");
+    vkt::at(100, "press", "space");
+    vkt::at(120, "release", "space");
+    vkt::at(300, "dump", "choice.json");
+    vkt::at(400, "press", "space");
+    vkt::at(420, "release", "space");
     eventname = "TALK";
     readscript();
     EXPECT_EQ(routineindump("message.json"), "waitforspace");

@@ -1,9 +1,9 @@
-// In-process autoplay for the battle tests: timed key taps and dumps on the virtual clock.
+// In-process autoplay for tests: timed key presses, taps, typing and dumps on the virtual clock.
 #pragma once
 #include <string>
 #include <vector>
 
-#include "autoplay.h"
+#include "../../src/gfx/autoplay.h"
 
 namespace vkt {
 
