@@ -593,3 +593,17 @@ TEST_F(font, a_missing_font_draws_nothing) {
     drawtext(10, 10, "HELLO", 9);
     EXPECT_EQ(inked(), 0);
 }
+
+TEST_F(keyboard, typed_text_longer_than_the_ring_waits_for_room_and_keeps_its_order) {
+    const std::string text = "abcdefghijklmnopqrstuvwxyz0123";   // 30 characters, twice the ring
+    vkt::at(1, "type", text);
+    vkt::at(2, "press", "space");   // a press after the text comes after it
+    std::string got;
+    for (int polls = 0; polls < 200 && got.size() < text.size() + 1; ++polls) {
+        yieldpoll();
+        EXPECT_LE(keystrokecount(), 15);
+        std::string k = pendingkey();
+        got += k;
+    }
+    EXPECT_EQ(got, text + " ");
+}

@@ -1,6 +1,7 @@
 // Headless backend: no window, a virtual clock that moves only while the game waits, autoplay input.
 #include <cstdio>
 #include <cstdlib>
+#include <deque>
 
 #include "autoplay.h"
 #include "frame.h"
@@ -19,6 +20,7 @@ struct headlessstate {
     long long polls = 0;                         // state reads since the clock last moved
     std::array<long long, NUMSCANCODES> repeatat{};   // next repeat time of a held key, 0 if none
     std::array<int, NUMSCANCODES> repeatcode{};  // keystroke a held key repeats
+    std::deque<int> typing;                      // typed keystrokes waiting for room in the ring
 };
 static headlessstate headless;
 
@@ -32,17 +34,35 @@ static std::string resolvedpath(const std::string &file) {
     std::_Exit(status);
 }
 
+// Moves typed keystrokes into the ring while it has room: a typist never loses a character,
+// however long the text, while the game is reading keys.
+static void flushtyping() {
+    while (!headless.typing.empty() && keystrokecount() < KEYRINGSIZE - 1) {
+        queuekeystroke(headless.typing.front());
+        headless.typing.pop_front();
+    }
+}
+
+// A pressed key's keystroke, behind any typed text still waiting.
+static void presskeystroke(int code) {
+    if (headless.typing.empty())
+        queuekeystroke(code);
+    else
+        headless.typing.push_back(code);
+}
+
 static void runcommand(const autoplaycommand &c) {
     if (c.verb == "press") {
         keyevent(c.scancode, true);
-        queuekeystroke(c.keystroke);
+        presskeystroke(c.keystroke);
         headless.repeatat[c.scancode] = headless.now + REPEATDELAY;
         headless.repeatcode[c.scancode] = c.keystroke;
     } else if (c.verb == "release") {
         keyevent(c.scancode, false);
         headless.repeatat[c.scancode] = 0;
     } else if (c.verb == "type") {
-        for (unsigned char ch : c.arg) queuekeystroke(ch);
+        for (unsigned char ch : c.arg) headless.typing.push_back(ch);
+        flushtyping();
     } else if (c.verb == "shot") {
         if (!writescreenshot(resolvedpath(c.arg).c_str()))
             std::fprintf(stderr, "vokulo: cannot write screenshot %s\n", c.arg.c_str());
@@ -56,6 +76,7 @@ static void runcommand(const autoplaycommand &c) {
 
 // Runs the repeats and commands that are due at the current virtual time.
 static void catchup() {
+    flushtyping();
     for (int sc = 0; sc < NUMSCANCODES; ++sc)
         while (headless.repeatat[sc] != 0 && headless.repeatat[sc] <= headless.now) {
             queuekeystroke(headless.repeatcode[sc]);
