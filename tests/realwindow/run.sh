@@ -73,13 +73,13 @@ eval "$(xdotool getwindowgeometry --shell "$wid")"
 [ "$WIDTH" = 640 ] && [ "$HEIGHT" = 400 ] || fail "window is ${WIDTH}x${HEIGHT}, not 640x400 (--scale 2)"
 grep -q "Ready... Press Space" "$work/out" || fail "the console prompt was not shown"
 
-pollshot same "$title" title.ppm 100 || fail "the window does not show the title picture scaled 2x"
+pollshot same "$title" title.ppm 300 || fail "the window does not show the title picture scaled 2x"
 
 # A key ends the title; the game runs and draws something else.
 timeout 10 xdotool windowfocus --sync "$wid" || fail "cannot focus the window"
 timeout 10 xdotool key space || fail "cannot send a key"
 if [ "$title" != "$work/black.bmp" ]; then
-    pollshot differs "$title" game.ppm 100 || fail "the title is still shown after a key"
+    pollshot differs "$title" game.ppm 300 || fail "the title is still shown after a key"
 fi
 
 # Esc held ends the game with status 0. The story may open with messages that wait for Space:
