@@ -36,12 +36,14 @@ double memcpyseconds(long long count) {
     return d.count() / static_cast<double>(count);
 }
 
-// Expansion with an unchanged palette (the usual frame); counter x_memcpy is its time over memcpy's.
-void BM_expandpage(benchmark::State &state) {
+// Times expansion of the fixture's page, changing the palette before each frame when asked;
+// counter x_memcpy is its time over memcpy's of the same output.
+void expandframes(benchmark::State &state, bool newpalette) {
     presentfixture f;
     vk::expandpage(f.page.data(), f.palette.data(), f.out.data(), vk::SCREENW, f.format);
     auto t0 = std::chrono::steady_clock::now();
     for (auto _ : state) {
+        if (newpalette) ++f.palette[0];
         vk::expandpage(f.page.data(), f.palette.data(), f.out.data(), vk::SCREENW, f.format);
         benchmark::DoNotOptimize(f.out.data());
         benchmark::ClobberMemory();
@@ -51,23 +53,13 @@ void BM_expandpage(benchmark::State &state) {
     state.counters["x_memcpy"] = each / memcpyseconds(state.iterations());
     state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * static_cast<int64_t>(OUTPUTBYTES));
 }
+
+// Expansion with an unchanged palette (the usual frame).
+void BM_expandpage(benchmark::State &state) { expandframes(state, false); }
 BENCHMARK(BM_expandpage);
 
 // Expansion when the palette changes every frame: the colour table is rebuilt each time.
-void BM_expandpage_newpalette(benchmark::State &state) {
-    presentfixture f;
-    auto t0 = std::chrono::steady_clock::now();
-    for (auto _ : state) {
-        ++f.palette[0];
-        vk::expandpage(f.page.data(), f.palette.data(), f.out.data(), vk::SCREENW, f.format);
-        benchmark::DoNotOptimize(f.out.data());
-        benchmark::ClobberMemory();
-    }
-    std::chrono::duration<double> d = std::chrono::steady_clock::now() - t0;
-    double each = d.count() / static_cast<double>(state.iterations());
-    state.counters["x_memcpy"] = each / memcpyseconds(state.iterations());
-    state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * static_cast<int64_t>(OUTPUTBYTES));
-}
+void BM_expandpage_newpalette(benchmark::State &state) { expandframes(state, true); }
 BENCHMARK(BM_expandpage_newpalette);
 
 // The reference: memcpy of the 32-bit frame's byte count.
