@@ -245,3 +245,13 @@ TEST_F(program, the_demo_title_is_shown_pixel_for_pixel_with_its_palette) {
     EXPECT_EQ(shot.pixels, page);
     EXPECT_EQ(shot.palette, palette);
 }
+
+TEST_F(program, without_a_display_a_window_run_says_so_in_one_line_and_ends_with_status_one) {
+    if (std::getenv("DISPLAY") || std::getenv("WAYLAND_DISPLAY") || std::getenv("SDL_VIDEODRIVER"))
+        GTEST_SKIP() << "a display may be available here";
+    vkt::writefile(dir + "/key.txt", " ");
+    vkt::runresult r = vkt::runvokulo("--root " VOKULO_GAME_DIR, dir, dir + "/key.txt");
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.err, "vokulo: no display could be opened (try --headless)\n");
+    EXPECT_EQ(r.out, banner + "Ready... Press Space\n");
+}
