@@ -233,6 +233,25 @@ TEST_F(blackboxtest, TitleThatCannotBeShownLeavesPageCleared) {
     }
 }
 
+// The Space that ends the title stays queued, but the first message discards it.
+TEST_F(blackboxtest, TitleKeyDoesNotAnswerTheFirstMessage) {
+    writegame("START,SAY,hello,,,SETFLAG,2,1,ENDTAG\n");
+    at(0, "press space");
+    at(20, "release space");
+    at(100, "type  ");
+    at(400, "dump waiting.json");
+    at(450, "type  ");
+    at(700, "dump done.json");
+    at(800, "quit");
+    vkt::runresult r = run();
+    EXPECT_EQ(r.status, 0);
+    nlohmann::json waiting = vkt::readjson(out("waiting.json")), done = vkt::readjson(out("done.json"));
+    EXPECT_EQ(waiting["textline1"], "HELLO");
+    EXPECT_EQ(waiting["flags"].value("2", 0), 0);
+    EXPECT_EQ(done["textline1"], "");
+    EXPECT_EQ(done["flags"].value("2", 0), 1);
+}
+
 // ---------------------------------------------------------------- pacing
 
 // Time at which the message of a script that pauses n ticks first shows.
@@ -364,6 +383,8 @@ TEST_F(blackboxtest, SpriteSlotsOfTwoSheetsAndHighGlyphs) {
         {24, 6, 2, 0, 0},     // slot 312: cut but dropped
         {26, 1, 2, 5, 20 + 12 * 6 + 5},   // slot 77: sheet 0, column 6, row 5
         {28, 7, 0, 0, 0},     // a set wholly past the table
+        {34, 4, 1, 0, 221},   // at x = 315: only its first 5 columns show
+        {13, 4, 2, 0, 222},   // at x = 0
     };
     std::string chars = "CHARFILES,0\n", script = "START,CHANGEMAP,map1,20,20,1,TAG,AUTO,";
     int slot = 1;
@@ -392,7 +413,7 @@ TEST_F(blackboxtest, SpriteSlotsOfTwoSheetsAndHighGlyphs) {
         SCOPED_TRACE("set " + std::to_string(c.sprite) + " dir " + std::to_string(c.dir));
         int sx = 15 * c.cx - 195, want = c.colour ? c.colour : GROUND, wrong = 0;
         for (int y = 75; y < 90; ++y)
-            for (int x = sx; x < sx + 15; ++x) wrong += shot.at(x, y) != want;
+            for (int x = sx; x < sx + 15 && x < 320; ++x) wrong += shot.at(x, y) != want;
         EXPECT_EQ(wrong, 0) << "got " << shot.at(sx, 75) << " and " << shot.at(sx + 14, 89);
     }
     // Code 200 has a glyph of one pixel; the message's line 1 is at (15, 169), its shadow one
@@ -490,6 +511,40 @@ TEST_F(editortest, KeysClampsAndTheReport) {
     EXPECT_EQ(vkt::readjson(out("reloaded.json"))["mapgrid"][50][50], 240);
     EXPECT_TRUE(sea.count(vkt::readjson(out("sea.json"))["mapgrid"][50][50].get<int>()));
     EXPECT_TRUE(land.count(vkt::readjson(out("land.json"))["mapgrid"][50][50].get<int>()));
+}
+
+// Painting off the view, "]" showing the file's map at once, Esc leaving the file alone.
+TEST_F(editortest, PaintReloadAndEscDiscard) {
+    writeeditor();
+    std::string before = vkt::readfile(root + "/KARVELT/MAPS/edmap.map");
+    passtitle();
+    at(200, "type hhhhh ");          // paint (0, 0) with tile 5
+    at(1200, "shot painted.png");
+    at(1300, "type ]");
+    at(2100, "shot reloaded.png");
+    at(2200, "type ]666 dddddddddddddddd");   // reload, (0, 0) left of the view, a cursor at x 240
+    at(4200, "dump offview.json");
+    at(4200, "shot offview.png");
+    at(4300, "press esc");
+    at(5000, "quit");
+    vkt::runresult r = runeditor();
+    EXPECT_EQ(r.status, 0);
+    vkt::pngimage shot;
+    ASSERT_TRUE(vkt::readpng(out("painted.png"), shot));
+    EXPECT_EQ(shot.at(7, 7), tilecolour(5));
+    ASSERT_TRUE(vkt::readpng(out("reloaded.png"), shot));
+    EXPECT_EQ(shot.at(7, 7), tilecolour(0));
+    nlohmann::json j = vkt::readjson(out("offview.json"));
+    EXPECT_EQ(j["mapgrid"][0][0], 5) << "painted again by the blank, off the view";
+    EXPECT_EQ(j["mapgrid"][16][0], 16) << "the cursor's cell is painted only by Space";
+    EXPECT_EQ(j["editx"], 240);
+    EXPECT_EQ(j["viewx"], 45);
+    ASSERT_TRUE(vkt::readpng(out("offview.png"), shot));
+    // The cursor on map column 16 lies at x 195 in a view from column 3.
+    EXPECT_EQ(shot.at(195, 0), 1);
+    EXPECT_EQ(shot.at(209, 14), 1);
+    EXPECT_EQ(shot.at(7, 7), tilecolour((3 + 0) % 200)) << "the view starts at column 3";
+    EXPECT_EQ(vkt::readfile(root + "/KARVELT/MAPS/edmap.map"), before);
 }
 
 TEST_F(editortest, ScreenLayoutAndFont) {
