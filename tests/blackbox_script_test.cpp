@@ -1,0 +1,461 @@
+// Outside-in tests of scripts, dialogue and battles: the real program, headless, on small games
+// written by each test, checked through its state dumps and screenshots.
+#include <cstdio>
+#include <functional>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "support/testsupport.h"
+
+namespace {
+
+using nlohmann::json;
+
+// The two start-up keys: the console banner's and the title picture's (seen at its 100 ms check, already
+// released, so the game does not start with Space held).
+const char *const STARTKEYS = "0 press space\n20 release space\n75 press space\n76 release space\n";
+
+class blackbox : public vkt::enginetest {
+protected:
+    // Writes a file of the test's game folder (paths with "\" like the game's own).
+    void gamefile(const std::string &path, const std::string &text) { vkt::writefile("game/" + path, text); }
+
+    void script(const std::string &map, const std::string &text) {
+        gamefile("KARVELT\\SCRIPTS\\" + map + ".scr", text);
+    }
+
+    // A font whose every glyph is a solid 5 by 5 block, so each drawn character shows its colour.
+    void solidfont() {
+        std::string glyphs;
+        for (int i = 0; i < 256; ++i) glyphs += std::string(25, '1') + "\n";
+        gamefile("FONT.DAT", glyphs);
+    }
+
+    // Runs the game on the test's folder with the start-up keys followed by `input`.
+    vkt::runresult play(const std::string &input, int seed = 1) {
+        vkt::writefile("input.play", std::string(STARTKEYS) + input);
+        vkt::runresult r = vkt::runvokulo(
+            "--headless --root game --input input.play --seed " + std::to_string(seed), dir);
+        EXPECT_EQ(r.status, 0) << r.err;
+        return r;
+    }
+
+    json dump(const std::string &name) { return vkt::readjson(dir + "/" + name); }
+
+    // Autoplay lines that dump the state every `step` ms from `from` to `to`, named by time.
+    static std::string dumps(int from, int to, int step) {
+        std::ostringstream s;
+        for (int t = from; t <= to; t += step) s << t << " dump d" << t << ".json\n";
+        return s.str();
+    }
+
+    // The first of those periodic dumps for which `pred` holds; null if none.
+    json firstdump(int from, int to, int step, const std::function<bool(const json &)> &pred) {
+        for (int t = from; t <= to; t += step) {
+            json d = dump("d" + std::to_string(t) + ".json");
+            if (pred(d)) return d;
+        }
+        return json();
+    }
+
+    static json flag(const json &d, int n) {
+        std::string k = std::to_string(n);
+        return d["flags"].contains(k) ? d["flags"][k] : json(0);
+    }
+};
+
+// ---------------------------------------------------------------- interpreter and conditions
+
+struct startupcase {
+    const char *rule;
+    const char *map1;     // the first map's script
+    const char *map2;     // a second map's script, or nullptr
+    std::vector<std::pair<int, int>> flags;   // flag number, expected value (others 0)
+};
+
+// The start-up run of the first map's script, seen from outside: which commands ran.
+TEST_F(blackbox, startup_script_runs_conditions_and_map_changes_as_written) {
+    const startupcase cases[] = {
+        {"runs the first block whatever its name, up to its ENDTAG",
+         "TAG,WHATEVER,START,SETFLAG,1,1,ENDTAG,SETFLAG,2,1,ENDTAG\n", nullptr, {{1, 1}}},
+        {"a block name that is a keyword is executed: START then flag",
+         "TAG,START,SETFLAG,1,3,ENDTAG\n", nullptr, {{1, 3}}},
+        {"a comment is one field; the text after its comma is a command",
+         "TAG,A,START\n;note,SETFLAG,2,4\n;SETFLAG,1,1\nENDTAG\n", nullptr, {{2, 4}}},
+        {"ADDTOFLAG subtracts a negative value and LT compares signed",
+         "TAG,A,START,ADDTOFLAG,5,-3,CHECK,5,LT,0,YES,ENDTAG\nTAG,YES,SETFLAG,1,1,ENDTAG\n", nullptr,
+         {{5, -3}}},
+        {"CHECK that holds goes on; one that fails jumps",
+         "TAG,A,START,SETFLAG,5,2,CHECK,5,EQ,2,NO,SETFLAG,1,1,CHECK,5,GT,2,NO,SETFLAG,2,1,ENDTAG\n"
+         "TAG,NO,SETFLAG,3,1,ENDTAG\n",
+         nullptr, {{5, 2}, {1, 1}, {3, 1}}},
+        {"a lower-case operator never holds: NULL ends the run",
+         "TAG,A,START,SETFLAG,5,2,CHECK,5,eq,2,NULL,SETFLAG,1,1,ENDTAG\n", nullptr, {{5, 2}}},
+        {"NE holds for a different value",
+         "TAG,A,START,CHECK,7,NE,1,NULL,SETFLAG,1,1,ENDTAG\n", nullptr, {{1, 1}}},
+        {"OUTCOME 0 before any battle goes",
+         "TAG,A,START,OUTCOME,0,B,SETFLAG,1,1,ENDTAG\nTAG,B,SETFLAG,2,1,ENDTAG\n", nullptr, {{2, 1}}},
+        {"OUTCOME with another value goes on",
+         "TAG,A,START,OUTCOME,1,B,SETFLAG,1,1,ENDTAG\nTAG,B,SETFLAG,2,1,ENDTAG\n", nullptr, {{1, 1}}},
+        {"CHOSE tests the cursor left by nothing yet: row 0, several times",
+         "TAG,A,START,CHOSE,1,NULL,CHOSE,0,B,ENDTAG\nTAG,B,SETFLAG,2,1,CHOSE,0,C,ENDTAG\n"
+         "TAG,C,SETFLAG,3,1,ENDTAG\n",
+         nullptr, {{2, 1}, {3, 1}}},
+        {"a jump reaches a block after ENDSCRIPT; the first of two same names",
+         "TAG,A,START,CHECK,0,EQ,1,Z,ENDTAG\nENDSCRIPT\nTAG,Z,SETFLAG,1,1,ENDTAG\nTAG,Z,SETFLAG,2,1,ENDTAG\n",
+         nullptr, {{1, 1}}},
+        {"an ENDTAG operand does not end the block",
+         "TAG,A,START,CHECK,0,EQ,0,ENDTAG,SETFLAG,1,1,ENDTAG\n", nullptr, {{1, 1}}},
+        {"an ENDTAG with a trailing blank runs on into the next block",
+         "TAG,A,START,SETFLAG,1,1,ENDTAG \nTAG,B,SETFLAG,2,1,ENDTAG\nTAG,C,SETFLAG,3,1,ENDTAG\n", nullptr,
+         {{1, 1}, {2, 1}}},
+        {"a number with a blank before its comma leaves an empty field",
+         "TAG,A,START,SETFLAG,1 ,7\nSETFLAG,2,1,ENDTAG\n", nullptr, {{2, 1}}},
+        {"CHANGEMAP skips the rest of its block and runs the new map's AUTO block",
+         "TAG,A,START,CHANGEMAP,map2,3,4,1,SETFLAG,1,1,ENDTAG\n",
+         "TAG,ACTION,SETFLAG,3,1,ENDTAG\nTAG,AUTO,SETFLAG,2,1,ENDTAG\nENDSCRIPT\n", {{2, 1}}},
+        {"an AUTO block after ENDSCRIPT is not found",
+         "TAG,A,START,CHANGEMAP,map2,3,4,1,ENDTAG\n", "ENDSCRIPT\nTAG,AUTO,SETFLAG,2,1,ENDTAG\n", {}},
+        {"a chain of map changes continues in the same call",
+         "TAG,A,START,CHANGEMAP,map2,3,4,1,ENDTAG\nTAG,AUTO,SETFLAG,4,1,ENDTAG\nENDSCRIPT\n",
+         "TAG,AUTO,SETFLAG,2,1,CHANGEMAP,map1,1,1,0,ENDTAG\nENDSCRIPT\n", {{2, 1}, {4, 1}}},
+        {"the end of the file ends an execution without ENDTAG", "TAG,A,START,SETFLAG,1,1\n", nullptr,
+         {{1, 1}}},
+    };
+    for (const startupcase &c : cases) {
+        SCOPED_TRACE(c.rule);
+        std::remove((dir + "/game/KARVELT/SCRIPTS/map2.scr").c_str());
+        script("map1", c.map1);
+        if (c.map2) script("map2", c.map2);
+        play("500 dump d.json\n600 quit\n");
+        json d = dump("d.json");
+        json want = json::object();
+        for (auto [n, v] : c.flags) want[std::to_string(n)] = v;
+        EXPECT_EQ(d["flags"], want);
+        EXPECT_EQ(d["eventname"], "");
+    }
+}
+
+// A map change from the start-up script places the hero, clears the other characters after
+// the change, and leaves the map name set.
+TEST_F(blackbox, changemap_places_the_hero_and_deletes_the_other_characters) {
+    gamefile("KARVELT\\SCRIPTS\\chars.scr", "CHAR,7,Pim,1,1,10,0,0,-1,0\n");
+    script("map1", "TAG,A,START,LOADCHAR,2,5,5,1,7,LOADCHAR,10,6,6,1,7,CHANGEMAP,map2,3,4,2,ENDTAG\n");
+    script("map2", "TAG,AUTO,SETFLAG,1,1,ENDTAG\nENDSCRIPT\n");
+    play("500 dump d.json\n600 quit\n");
+    json d = dump("d.json");
+    EXPECT_EQ(d["mapname"], "map2");
+    EXPECT_EQ(d["chars"][0]["x"], 60);
+    EXPECT_EQ(d["chars"][0]["y"], 75);
+    EXPECT_EQ(d["chars"][0]["dir"], 2);
+    for (int i : {2, 10}) {
+        EXPECT_EQ(d["chars"][i]["sprite"], -1) << i;
+        EXPECT_EQ(d["chars"][i]["name"], "Pim") << i;   // deleted, not cleared
+    }
+    EXPECT_EQ(flag(d, 1), 1);
+}
+
+// Character commands: where the characters end up after the script.
+TEST_F(blackbox, character_commands_leave_positions_facings_and_frames) {
+    gamefile("KARVELT\\SCRIPTS\\chars.scr", "CHAR,7,Pim,1,1,10,0,0,-1,0\nCHAR,8,Tor,1,1,10,0,0,-1,0\n");
+    script("map1",
+           "TAG,A,START,CHANGEMAP,map2,10,10,1,ENDTAG\n");
+    script("map2",
+           "TAG,AUTO\n"
+           "LOADCHAR,1,2,3,1,7\n"         // Pim on (2,3)
+           "LOADCHAR,2,20,3,0,8\n"        // Tor on (20,3)
+           "MOVECHAR,1,2,3\n"             // two tiles right: (4,3), through anything
+           "LOOKAT,2,1\n"                 // Tor turns left to Pim
+           "FRAME,1,1,7\n"                // Pim faces down, frame 7
+           "JUMPCHAR,2,30,31,0\n"         // Tor jumps to (30,31) facing up
+           "MOVECHAR,0,0,0\n"             // the hero moves nothing, frame becomes 0
+           "ROAMCHAR,9\n"                 // an empty slot: nothing to see
+           "CHARDIR,0,3\n"
+           "PAUSE,0\n"
+           "ENDTAG\nENDSCRIPT\n");
+    play("3000 dump d.json\n3100 quit\n");
+    json d = dump("d.json");
+    EXPECT_EQ(d["chars"][1]["x"], 75);
+    EXPECT_EQ(d["chars"][1]["y"], 60);
+    EXPECT_EQ(d["chars"][1]["dir"], 1);
+    EXPECT_EQ(d["chars"][1]["frame"], 7);
+    EXPECT_EQ(d["chars"][2]["x"], 465);
+    EXPECT_EQ(d["chars"][2]["y"], 480);
+    EXPECT_EQ(d["chars"][2]["dir"], 0);
+    EXPECT_EQ(d["chars"][0]["dir"], 3);
+    EXPECT_EQ(d["chars"][0]["frame"], 0);
+    EXPECT_EQ(d["chars"][0]["x"], 165);
+}
+
+// ---------------------------------------------------------------- text box
+
+// SAY upper-cases letters only, waits for Space (not another key, not a Space typed before the
+// message appeared), then shows the scene without text.
+TEST_F(blackbox, say_shows_upper_case_lines_and_waits_for_a_new_space) {
+    solidfont();
+    script("map1", "TAG,A,START,SAY,\"Hi, you 2!\",second,\"\",SETFLAG,1,1,SAY,next,\"\",\"\",SETFLAG,2,1,ENDTAG\n");
+    play("200 dump a.json\n200 shot a.png\n"
+         "300 type x\n"
+         "400 dump b.json\n"
+         "500 type   \n"            // two Spaces: the first dismisses, the second comes too early
+         "700 dump c.json\n"
+         "800 type  \n"
+         "1000 dump e.json\n1000 shot e.png\n1100 quit\n");
+    json a = dump("a.json"), b = dump("b.json"), c = dump("c.json"), e = dump("e.json");
+    EXPECT_EQ(a["textline1"], "HI, YOU 2!");
+    EXPECT_EQ(a["textline2"], "SECOND");
+    EXPECT_EQ(a["textline3"], "");
+    EXPECT_EQ(flag(a, 1), 0);
+    EXPECT_EQ(b["textline1"], "HI, YOU 2!");
+    EXPECT_EQ(c["textline1"], "NEXT");
+    EXPECT_EQ(flag(c, 1), 1);
+    EXPECT_EQ(flag(c, 2), 0);
+    EXPECT_EQ(e["textline1"], "");
+    EXPECT_EQ(flag(e, 2), 1);
+
+    vkt::pngimage shot;
+    ASSERT_TRUE(vkt::readpng(dir + "/a.png", shot));
+    EXPECT_EQ(shot.at(16, 169), 230);      // line 1 text (glyph columns start at x + 1)
+    EXPECT_EQ(shot.at(21, 174), 245);      // its shadow, one pixel right and down
+    EXPECT_EQ(shot.at(16, 177), 230);      // line 2
+    EXPECT_EQ(shot.at(16, 185), 0);        // line 3 empty
+    ASSERT_TRUE(vkt::readpng(dir + "/e.png", shot));
+    EXPECT_EQ(shot.at(16, 169), 0);        // the box is clear again
+}
+
+// ---------------------------------------------------------------- choices
+
+struct choicecase {
+    const char *rule;
+    const char *options;     // the three operands of CHOICE
+    const char *keys;        // autoplay lines after the box opened (from 200 ms)
+    int row;
+};
+
+TEST_F(blackbox, choice_moves_with_held_keys_and_clamps_to_its_rows) {
+    const choicecase cases[] = {
+        {"Space picks row 0", "a,b,c", "300 press space\n350 release space\n", 0},
+        {"Down then Space picks row 1", "a,b,c",
+         "300 press down\n301 release down\n400 press space\n450 release space\n", 1},
+        {"two options: Down held stays on row 1", "a,b,\"\"",
+         "300 press down\n400 release down\n500 press space\n550 release space\n", 1},
+        {"three options: Down held runs to row 2", "a,b,c",
+         "300 press down\n400 release down\n500 press space\n550 release space\n", 2},
+        {"Up on row 0 stays on row 0", "a,b,c",
+         "300 press up\n301 release up\n400 press space\n450 release space\n", 0},
+        {"an empty second option is still a row", "a,\"\",c",
+         "300 press down\n301 release down\n400 press space\n450 release space\n", 1},
+        {"Up and Down held together: Up wins", "a,b,c",
+         "250 press down\n251 release down\n300 press down\n300 press up\n400 release up\n400 release down\n"
+         "500 press space\n550 release space\n",
+         0},
+        {"a move beats Space in the same pass", "a,b,c",
+         "300 press space\n300 press down\n301 release down\n301 release space\n400 press space\n450 release space\n",
+         1},
+    };
+    for (const choicecase &c : cases) {
+        SCOPED_TRACE(c.rule);
+        script("map1", std::string("TAG,A,START,CHOICE,") + c.options +
+                           ",CHOSE,0,R0,CHOSE,1,R1,CHOSE,2,R2,ENDTAG\n"
+                           "TAG,R0,SETFLAG,1,10,ENDTAG\nTAG,R1,SETFLAG,1,11,ENDTAG\nTAG,R2,SETFLAG,1,12,ENDTAG\n");
+        play(std::string("200 dump open.json\n") + c.keys + "900 dump d.json\n1000 quit\n");
+        json open = dump("open.json"), d = dump("d.json");
+        EXPECT_EQ(open["textline1"], "A");
+        EXPECT_EQ(d["cursor"], c.row);
+        EXPECT_EQ(flag(d, 1), 10 + c.row);
+        EXPECT_EQ(d["textline1"], "");
+        EXPECT_EQ(d["textline3"], "");
+    }
+}
+
+// The Space that dismisses a message and is still held chooses row 0 of the box that follows.
+TEST_F(blackbox, space_held_from_a_message_chooses_row_zero) {
+    script("map1", "TAG,A,START,SAY,hello,\"\",\"\",CHOICE,a,b,c,SETFLAG,1,1,ENDTAG\n");
+    play("200 press down\n201 release down\n300 press space\n800 release space\n900 dump d.json\n1000 quit\n");
+    json d = dump("d.json");
+    EXPECT_EQ(flag(d, 1), 1);
+    EXPECT_EQ(d["cursor"], 0);
+}
+
+// The box's rows as drawn: the highlight one pixel up and left in colour 225, the others 240,
+// shadows 245.
+TEST_F(blackbox, choice_box_draws_rows_and_highlight_where_they_belong) {
+    solidfont();
+    script("map1", "TAG,A,START,CHOICE,one,two,three,ENDTAG\n");
+    play("200 press down\n201 release down\n300 shot s.png\n400 quit\n");
+    vkt::pngimage shot;
+    ASSERT_TRUE(vkt::readpng(dir + "/s.png", shot));
+    EXPECT_EQ(shot.at(16, 169), 240);     // row 0 plain (glyph columns start at x + 1)
+    EXPECT_EQ(shot.at(21, 174), 245);
+    EXPECT_EQ(shot.at(15, 176), 225);     // row 1 highlighted: text at (14, 176)
+    EXPECT_EQ(shot.at(20, 181), 245);     // its shadow at (15, 177)
+    EXPECT_EQ(shot.at(21, 182), 0);       // nothing at the plain shadow's corner
+    EXPECT_EQ(shot.at(16, 185), 240);     // row 2 plain
+}
+
+// ---------------------------------------------------------------- battles
+
+// A small battle game: the hero "Kell" (one attack a turn, weapon 3, shield 1) against a foe
+// with one hit point that never attacks; the hero's only move always connects.
+class battlegame : public blackbox {
+protected:
+    void setup(const std::string &after = "SETFLAG,9,1") {
+        gamefile("KARVELT\\SCRIPTS\\chars.scr",
+                 "CHAR,50,Kell,1,0,40,0,3,1,7\n"
+                 "CHAR,60,Grub,0,0,1,0,4,-1,11\n");
+        gamefile("KARVELT\\SCRIPTS\\weap.scr",
+                 "WEAPON,3,Short blade of Kell,5,0,9\n"
+                 "EXP,0,10,Slash,-100,0,Stab,0,0,Bash,0,0\n"
+                 "EXP,5,-1,Late,0,0,Late2,0,0,Late3,0,0\n"
+                 "ENDWEAPON\n"
+                 "WEAPON,4,Club,1,2,0\n"
+                 "EXP,0,10,Early,0,0,x,0,0,y,0,0\n"
+                 "EXP,5,-1,Swing,10,20,Thump,30,40,Abcdefghijklmnopqrst,50,60\n"
+                 "ENDWEAPON\n");
+        gamefile("KARVELT\\SCRIPTS\\shield.scr", "SHIELD,1,Buckler,2\nSHIELD,1,Tower,5\nSHIELD,2,Other,9\n");
+        script("map1", "TAG,A,START,LOADCHAR,0,5,5,1,50,LOADCHAR,1,6,6,1,60,FIGHT,0,1," + after +
+                           ",LOADCHAR,3,7,7,1,60,ENDTAG\n");
+    }
+};
+
+// The fight set up by FIGHT: the equipment looked up by experience, names cut to 15
+// characters, the later of two shields with one number, no shield for -1.
+TEST_F(battlegame, fight_looks_up_weapons_moves_and_shields) {
+    setup();
+    play("300 dump d.json\n400 quit\n");
+    json d = dump("d.json");
+    EXPECT_EQ(d["fighter1"], 0);
+    EXPECT_EQ(d["fighter2"], 1);
+    EXPECT_EQ(d["hp1"], 40);
+    EXPECT_EQ(d["hp2"], 1);
+    EXPECT_EQ(d["weapons"][0], json({{"name", "Short blade of "}, {"id", 3}, {"damage", 5}, {"spread", 0}, {"spare", 9}}));
+    EXPECT_EQ(d["weapons"][1], json({{"name", "Club"}, {"id", 4}, {"damage", 1}, {"spread", 2}, {"spare", 0}}));
+    EXPECT_EQ(d["moves1"][0]["name"], "Slash");          // experience 7: the first line covering it
+    EXPECT_EQ(d["moves2"][0], json({{"name", "Swing"}, {"miss", 10}, {"critical", 20}}));   // 11: the open line
+    EXPECT_EQ(d["moves2"][2]["name"], "Abcdefghijklmno");
+    EXPECT_EQ(d["shieldname1"], "Tower");
+    EXPECT_EQ(d["shieldbonus1"], 5);
+    EXPECT_EQ(d["shieldname2"], "");
+    EXPECT_EQ(d["shieldbonus2"], 0);
+    EXPECT_EQ(d["textline1"], "COMBAT");                 // the command menu, upper-cased for drawing
+    EXPECT_EQ(d["textline2"], "MAGIC");
+    EXPECT_EQ(d["textline3"], "RUN");
+    EXPECT_EQ(d["cursor"], 0);
+}
+
+// Menus: a held key moves the command menu by one row; Magic and any of its rows return to the
+// command menu on row 0; Combat shows the moves with their counts.
+TEST_F(battlegame, menus_move_once_per_press_and_magic_leads_back) {
+    setup();
+    play("300 press down\n800 release down\n900 dump held.json\n"
+         "1000 press space\n1050 release space\n1100 dump magic.json\n"
+         "1200 press space\n1250 release space\n1300 dump back.json\n"
+         "1400 press down\n1410 release down\n1420 press down\n1430 release down\n1440 press down\n"
+         "1450 release down\n1500 dump bottom.json\n"
+         "1600 press up\n1610 release up\n1620 press up\n1630 release up\n1640 press up\n1650 release up\n"
+         "1700 press space\n1750 release space\n1800 dump moves.json\n1900 quit\n");
+    json held = dump("held.json"), magic = dump("magic.json"), back = dump("back.json");
+    EXPECT_EQ(held["cursor"], 1);
+    EXPECT_EQ(magic["textline1"], "OFFENSIVE");
+    EXPECT_EQ(magic["textline3"], "BACK");
+    EXPECT_EQ(magic["cursor"], 1);
+    EXPECT_EQ(back["textline1"], "COMBAT");
+    EXPECT_EQ(back["cursor"], 0);
+    EXPECT_EQ(back["movecount"], json({0, 0, 0}));
+    EXPECT_EQ(dump("bottom.json")["cursor"], 2);
+    json moves = dump("moves.json");
+    EXPECT_EQ(moves["textline1"], "SLASH0");
+    EXPECT_EQ(moves["textline2"], "STAB0");
+    EXPECT_EQ(moves["textline3"], "BASH0");
+}
+
+// The hero wins in one turn: the foe is cleared and marked defeated, the message tells the
+// experience, the script continues, and the defeated foe is never loaded again.
+TEST_F(battlegame, won_fight_tells_the_experience_and_removes_the_foe) {
+    setup();
+    play("300 press space\n350 release space\n500 press space\n550 release space\n" + dumps(1000, 20000, 250) +
+         "20100 press space\n20150 release space\n20500 dump end.json\n20600 quit\n");
+    json msg = firstdump(1000, 20000, 250, [](const json &d) { return d["textline2"] == "experience."; });
+    ASSERT_FALSE(msg.is_null()) << "no experience message";
+    int gained = msg["expgained"];
+    EXPECT_GE(gained, 0);
+    EXPECT_EQ(msg["textline1"], "Kell gains" + std::to_string(gained));
+    EXPECT_EQ(msg["textline3"], "Experience is now" + std::to_string(7 + gained));
+    EXPECT_EQ(msg["chars"][0]["exp"], 7 + gained);
+    EXPECT_EQ(msg["chars"][1]["sprite"], -1);             // cleared by the closing animation
+    EXPECT_EQ(msg["chars"][1]["id"], 60);
+    EXPECT_LE(msg["chars"][1]["hp"], 0);
+    EXPECT_EQ(msg["chars"][0]["hp"], 40);
+    EXPECT_EQ(msg["escapestate"], 0);
+    EXPECT_EQ(msg["movecount"], json({0, 0, 0}));
+    json end = dump("end.json");
+    EXPECT_EQ(end["defeated"], json({60}));
+    EXPECT_EQ(flag(end, 9), 1);
+    EXPECT_EQ(end["chars"][3]["sprite"], -1);             // LOADCHAR of a defeated foe: nothing
+    EXPECT_EQ(end["chars"][3]["name"], "");
+    EXPECT_EQ(end["textline1"], "");
+}
+
+// Run: the escape roll's result decides the message, the fight's end and what OUTCOME sees.
+// Several seeds, so both a success and a failure are seen.
+TEST_F(battlegame, escape_roll_decides_message_and_outcome) {
+    setup("OUTCOME,1,ESC,SETFLAG,9,1");
+    script("map1", "TAG,A,START,LOADCHAR,0,5,5,1,50,LOADCHAR,1,6,6,1,60,FIGHT,0,1,OUTCOME,1,ESC,SETFLAG,9,1,ENDTAG\n"
+                   "TAG,ESC,SETFLAG,8,1,ENDTAG\n");
+    bool seen[2] = {false, false};
+    for (int seed = 1; seed <= 12 && !(seen[0] && seen[1]); ++seed) {
+        SCOPED_TRACE("seed " + std::to_string(seed));
+        play("300 press down\n310 release down\n400 press down\n410 release down\n"
+             "500 press space\n510 release space\n700 dump msg.json\n"
+             "800 press space\n810 release space\n" + dumps(900, 12000, 200) + "12100 quit\n", seed);
+        json msg = dump("msg.json");
+        if (msg["escapestate"] == 1) {
+            seen[0] = true;
+            EXPECT_EQ(msg["textline1"], "You escape from battle.");
+            json d = dump("d900.json");
+            EXPECT_EQ(flag(d, 8), 1);
+            EXPECT_EQ(flag(d, 9), 0);
+            EXPECT_EQ(d["chars"][1]["hp"], 1);
+            EXPECT_EQ(d["chars"][1]["sprite"], 0);
+            EXPECT_EQ(d["chars"][0]["exp"], 7);
+            EXPECT_EQ(d["defeated"], json::array());
+        } else {
+            seen[1] = true;
+            EXPECT_EQ(msg["escapestate"], 2);
+            EXPECT_EQ(msg["textline1"], "You fail to escape!");
+            EXPECT_EQ(msg["textline2"], "");
+            // Fighter 1 makes no attack and the foe has none: the next turn's menu, nothing lost.
+            json next = firstdump(900, 12000, 200, [](const json &d) { return d["textline1"] == "COMBAT"; });
+            ASSERT_FALSE(next.is_null()) << "no second turn";
+            EXPECT_EQ(next["hp2"], 1);
+            EXPECT_EQ(next["chars"][1]["hp"], 1);
+            EXPECT_EQ(next["expgained"], 0);
+            EXPECT_EQ(next["escapestate"], 0);
+        }
+    }
+    EXPECT_TRUE(seen[0] && seen[1]);
+}
+
+// The battle layout of the console panel during the command menu: the arena's outline, the
+// fighters' lines in their colours, the menu rows.
+TEST_F(battlegame, battle_menu_frame_shows_the_panel_and_the_rows) {
+    setup();
+    solidfont();
+    play("300 shot s.png\n400 quit\n");
+    vkt::pngimage shot;
+    ASSERT_TRUE(vkt::readpng(dir + "/s.png", shot));
+    struct pix { int x, y, colour; const char *what; };
+    const pix want[] = {
+        {89, 60, 1, "outline top-left"},   {150, 105, 1, "outline bottom-right"},
+        {120, 60, 1, "outline top"},       {89, 80, 1, "outline left"},
+        {120, 80, 255, "arena inside"},    {31, 24, 7, "fighter 1 line"},
+        {31, 32, 1, "weapon 1 name"},      {31, 40, 1, "shield 1 name"},
+        {31, 120, 4, "fighter 2 line"},    {31, 128, 1, "weapon 2 name"},
+        {15, 168, 225, "row 0 highlighted"}, {16, 177, 240, "row 1"},
+        {16, 185, 240, "row 2"},           {300, 10, 255, "background"},
+    };
+    for (const pix &p : want) EXPECT_EQ(shot.at(p.x, p.y), p.colour) << p.what;
+}
+
+}  // namespace
