@@ -367,6 +367,41 @@ TEST_F(blackboxtest, CharacterRecordsThroughTheFieldReader) {
     }
 }
 
+// Message texts as the script's fields give them: the 1024-character limit and quoting.
+TEST_F(blackboxtest, LongAndQuotedMessageFields) {
+    struct messagecase {
+        std::string fields;   // the three operands of "SAY" and what follows them
+        std::string line1, line2, line3;
+    } cases[] = {
+        // 1030 characters: the first 1024, then the rest as the next field.
+        {std::string(1030, 'a') + ",x,y,", std::string(1024, 'A'), std::string(6, 'A'), "X"},
+        // Exactly 1024: its comma alone makes an empty field.
+        {std::string(1024, 'b') + ",x,y,", std::string(1024, 'B'), "", "X"},
+        {"\"a,b\"dropped\r\nsecond,  third  ,", "A,B", "SECOND", "THIRD  "},
+    };
+    std::string script = "START,";
+    for (const messagecase &c : cases) script += "SAY," + c.fields;
+    writegame(script + "ENDTAG\n");
+    passtitle();
+    int t = 300, n = 0;
+    for (size_t i = 0; i < std::size(cases); ++i) {
+        at(t, "dump m" + std::to_string(n++) + ".json");
+        at(t + 50, "type  ");
+        t += 300;
+    }
+    at(t, "quit");
+    vkt::runresult r = run();
+    EXPECT_EQ(r.status, 0);
+    n = 0;
+    for (const messagecase &c : cases) {
+        SCOPED_TRACE(n);
+        nlohmann::json j = vkt::readjson(out("m" + std::to_string(n++) + ".json"));
+        EXPECT_EQ(j["textline1"], c.line1);
+        EXPECT_EQ(j["textline2"], c.line2);
+        EXPECT_EQ(j["textline3"], c.line3);
+    }
+}
+
 // ---------------------------------------------------------------- sprite sheets and font
 
 TEST_F(blackboxtest, SpriteSlotsOfTwoSheetsAndHighGlyphs) {
