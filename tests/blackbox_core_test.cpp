@@ -22,16 +22,25 @@ void put32(std::string &s, uint32_t v) {
     put16(s, v >> 16);
 }
 
+// How a test bitmap departs from a plain 8-bit file with a full palette.
+struct bmpshape {
+    int palettecount = 256;
+    int infosize = 40;
+    const char *magic = "BM";
+    size_t cut = 0;   // bytes dropped from the end of the file
+};
+
 // An 8-bit BMP whose palette entry i is (i, tint, 255 - i) in red, green, blue, so that two
 // files with other tints can be told apart by the palette the screen shows.
-void writetintedbmp(const std::string &path, int w, int h, const std::vector<uint8_t> &pixels, int tint) {
+void writetintedbmp(const std::string &path, int w, int h, const std::vector<uint8_t> &pixels, int tint,
+                    const bmpshape &shape = {}) {
     int rowbytes = (w + 3) & ~3;
-    uint32_t offset = 54 + 4 * 256;
-    std::string s = "BM";
+    uint32_t offset = 54 + 4 * shape.palettecount;
+    std::string s = shape.magic;
     put32(s, offset + rowbytes * h);
     put32(s, 0);
     put32(s, offset);
-    put32(s, 40);
+    put32(s, shape.infosize);
     put32(s, w);
     put32(s, h);
     put16(s, 1);
@@ -40,9 +49,9 @@ void writetintedbmp(const std::string &path, int w, int h, const std::vector<uin
     put32(s, rowbytes * h);
     put32(s, 2835);
     put32(s, 2835);
-    put32(s, 256);
+    put32(s, shape.palettecount);
     put32(s, 0);
-    for (int i = 0; i < 256; ++i) {
+    for (int i = 0; i < shape.palettecount; ++i) {
         s += static_cast<char>(255 - i);
         s += static_cast<char>(tint);
         s += static_cast<char>(i);
@@ -52,7 +61,7 @@ void writetintedbmp(const std::string &path, int w, int h, const std::vector<uin
         for (int c = 0; c < w; ++c) s += static_cast<char>(pixels[static_cast<size_t>(r) * w + c]);
         for (int p = w; p < rowbytes; ++p) s += '\0';
     }
-    vkt::writefile(path, s);
+    vkt::writefile(path, s.substr(0, s.size() - shape.cut));
 }
 
 // A 24-bit BMP of one grey colour: the engine must refuse it.
@@ -250,6 +259,73 @@ TEST_F(blackboxtest, TitleKeyDoesNotAnswerTheFirstMessage) {
     EXPECT_EQ(waiting["flags"].value("2", 0), 0);
     EXPECT_EQ(done["textline1"], "");
     EXPECT_EQ(done["flags"].value("2", 0), 1);
+}
+
+// Title bitmaps of odd shapes: what reaches page 0 and the palette.
+TEST_F(blackboxtest, TitleBitmapShapes) {
+    auto colour = [](int x, int y) { return 1 + (x + 2 * y) % 250; };
+    struct shapecase {
+        const char *what;
+        int w, h;
+        bmpshape shape;
+        int shownfrom;     // first picture row that reaches the page (rows stored bottom-up)
+        bool shown;        // false: refused, the page stays cleared
+        bool palette;      // the file's palette is installed
+    } cases[] = {
+        {"plain", 320, 200, {}, 0, true, true},
+        {"odd width", 201, 7, {}, 0, true, true},
+        {"wider than the screen", 400, 50, {}, 0, true, true},
+        {"taller than the screen", 320, 250, {}, 0, true, true},
+        {"16 colours", 100, 10, {16, 40, "BM", 0}, 0, true, true},
+        {"ends inside the pixels", 320, 200, {256, 40, "BM", 320 * 120}, 120, true, true},
+        {"not BM", 320, 200, {256, 40, "MB", 0}, 0, false, false},
+        {"header size 12", 320, 200, {256, 12, "BM", 0}, 0, false, false},
+    };
+    for (const shapecase &c : cases) {
+        SCOPED_TRACE(c.what);
+        lines.clear();
+        writegame("START,ENDTAG\n");
+        std::vector<uint8_t> pixels(static_cast<size_t>(c.w) * c.h);
+        for (int y = 0; y < c.h; ++y)
+            for (int x = 0; x < c.w; ++x) pixels[y * c.w + x] = static_cast<uint8_t>(colour(x, y));
+        writetintedbmp(gra("Vokulo.bmp"), c.w, c.h, pixels, 77, c.shape);
+        at(0, "press space");
+        at(20, "release space");
+        at(150, "shot title.png");
+        at(200, "quit");
+        vkt::runresult r = run();
+        EXPECT_EQ(r.status, 0);
+        vkt::pngimage shot;
+        ASSERT_TRUE(vkt::readpng(out("title.png"), shot));
+        int wrong = 0;
+        for (int y = 0; y < 200; ++y)
+            for (int x = 0; x < 320; ++x) {
+                bool inside = c.shown && x < c.w && y < c.h && y >= c.shownfrom;
+                wrong += shot.at(x, y) != (inside ? colour(x, y) : 0);
+            }
+        EXPECT_EQ(wrong, 0);
+        if (c.palette) {
+            EXPECT_EQ(shot.palette[3 * 5 + 1], 77);
+            EXPECT_EQ(shot.palette[3 * 5 + 0], 5);
+        } else {
+            EXPECT_NE(shot.palette[3 * 5 + 1], 77);
+        }
+    }
+}
+
+// A truecolour overlay sheet is refused: the palette stays the collision sheet's.
+TEST_F(blackboxtest, TruecolourSheetLeavesThePalette) {
+    writegame("START,CHANGEMAP,map1,20,20,1,ENDTAG\n");
+    writetruecolourbmp(gra("landm.bmp"), 300, 180);
+    passtitle();
+    at(400, "shot game.png");
+    at(500, "quit");
+    vkt::runresult r = run();
+    EXPECT_EQ(r.status, 0);
+    vkt::pngimage shot;
+    ASSERT_TRUE(vkt::readpng(out("game.png"), shot));
+    EXPECT_EQ(shot.palette[3 * 5 + 1], 33);
+    EXPECT_EQ(shot.at(200, 150), GROUND);
 }
 
 // ---------------------------------------------------------------- pacing
