@@ -658,6 +658,54 @@ TEST_F(editortest, PaintReloadAndEscDiscard) {
     EXPECT_EQ(vkt::readfile(root + "/KARVELT/MAPS/edmap.map"), before);
 }
 
+// Digit d has a one-pixel glyph at position d + 1; reads the digits drawn from (x, y) on.
+std::string readdigits(const vkt::pngimage &shot, int x, int y, int colour) {
+    std::string text;
+    for (int k = 0;; ++k) {
+        int found = -1;
+        for (int d = 0; d < 10; ++d) {
+            int px = x + 6 * k + d % 5 + 1, py = y + d / 5;
+            if (px < 320 && shot.at(px, py) == colour) found = d;
+        }
+        if (found < 0) return text;
+        text += static_cast<char>('0' + found);
+    }
+}
+
+TEST_F(editortest, BrushNumberAndCoordinates) {
+    writeeditor();
+    std::vector<std::pair<int, std::string>> glyphs;
+    for (int d = 0; d < 10; ++d) glyphs.push_back({'0' + d, std::string(static_cast<size_t>(d), '0') + "1"});
+    vkt::writefile(root + "/FONT.DAT", fonttext(glyphs));
+    struct screencase {
+        const char *keys;
+        const char *brush, *column, *row;
+    } cases[] = {
+        {"", "0", "0", "0"},
+        {"hhhhhhhhhhhhdddddddddddddddsss", "12", "15", "3"},
+        {"ggggggggggggggssssssssssssssssssssssssssssssssssssssssssssssssss", "240", "15", "50"},
+    };
+    passtitle();
+    int t = 200, n = 0;
+    for (const screencase &c : cases) {
+        if (*c.keys) at(t, std::string("type ") + c.keys);
+        t += 2000;
+        at(t, "shot c" + std::to_string(n++) + ".png");
+    }
+    at(t + 100, "quit");
+    vkt::runresult r = runeditor();
+    EXPECT_EQ(r.status, 0);
+    n = 0;
+    for (const screencase &c : cases) {
+        SCOPED_TRACE(c.keys);
+        vkt::pngimage shot;
+        ASSERT_TRUE(vkt::readpng(out("c" + std::to_string(n++) + ".png"), shot));
+        EXPECT_EQ(readdigits(shot, 260, 70, 1), c.brush);
+        EXPECT_EQ(readdigits(shot, 252, 110, 1), c.column) << "after \"X=\"";
+        EXPECT_EQ(readdigits(shot, 252, 120, 1), c.row) << "after \"Y=\"";
+    }
+}
+
 TEST_F(editortest, ScreenLayoutAndFont) {
     writeeditor();
     passtitle();
