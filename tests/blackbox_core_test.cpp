@@ -1,6 +1,7 @@
 // Outside-in tests of start-up, pacing, the field reader, font, sprite sheets and the editor,
 // run through the headless program on small data folders written by each test.
 #include <fstream>
+#include <map>
 #include <set>
 #include <string>
 #include <vector>
@@ -328,6 +329,24 @@ TEST_F(blackboxtest, TruecolourSheetLeavesThePalette) {
     EXPECT_EQ(shot.at(200, 150), GROUND);
 }
 
+// Keys pressed while nothing reads them: the queue keeps the last 15.
+TEST_F(blackboxtest, KeystrokeQueueKeepsFifteen) {
+    writegame("START,PAUSE,60,ENDTAG\n");
+    passtitle();
+    const std::string keys = "abcdefghijklmnopqrst";
+    int t = 200;
+    for (char k : keys) {
+        at(t, std::string("press ") + k);
+        at(t + 1, std::string("release ") + k);
+        t += 2;
+    }
+    at(t + 10, "dump queued.json");
+    at(t + 20, "quit");
+    vkt::runresult r = run();
+    EXPECT_EQ(r.status, 0);
+    EXPECT_EQ(vkt::readjson(out("queued.json"))["keystrokes"], 15);
+}
+
 // ---------------------------------------------------------------- pacing
 
 // Time at which the message of a script that pauses n ticks first shows.
@@ -507,7 +526,8 @@ TEST_F(blackboxtest, SpriteSlotsOfTwoSheetsAndHighGlyphs) {
                                std::to_string(c.frame) + ",";
         ++slot;
     }
-    chars += "CHARFILES,1\n";   // the last entry wins
+    // The last exact entry wins; a blank or lower case makes another word.
+    chars += "CHARFILES,1\nCHARFILES ,0\ncharfiles,0\n";
     script += "SAY,\xC8,,,ENDTAG\n";
     writegame(script, chars);
     // Sheet 1: cell (col, row 0) has colour 220 + col, other rows 219.
@@ -704,6 +724,44 @@ TEST_F(editortest, BrushNumberAndCoordinates) {
         EXPECT_EQ(readdigits(shot, 252, 110, 1), c.column) << "after \"X=\"";
         EXPECT_EQ(readdigits(shot, 252, 120, 1), c.row) << "after \"Y=\"";
     }
+}
+
+// The sea fill reaches every cell, column and row 50 too, with all four sea tiles.
+TEST_F(editortest, SeaFillCoversEveryCell) {
+    writeeditor();
+    passtitle();
+    at(200, "type '");
+    at(1000, "dump sea.json");
+    at(1100, "quit");
+    vkt::runresult r = runeditor();
+    EXPECT_EQ(r.status, 0);
+    nlohmann::json grid = vkt::readjson(out("sea.json"))["mapgrid"];
+    std::map<int, int> seen;
+    for (int x = 0; x < 51; ++x)
+        for (int y = 0; y < 51; ++y) ++seen[grid[x][y].get<int>()];
+    std::map<int, int> none;
+    for (int t : {29, 30, 49, 50}) {
+        EXPECT_GT(seen[t], 2601 / 4 - 150) << t;
+        seen.erase(t);
+    }
+    EXPECT_EQ(seen, none) << "only sea tiles";
+}
+
+// A map name that would leave the map folder is asked for again.
+TEST_F(editortest, RefusedMapNameIsAskedAgain) {
+    writeeditor();
+    vkt::writefile(dir + "/answer.txt", "../edmap\nedmap\n");
+    passtitle();
+    at(600, "dump editor.json");
+    at(700, "quit");
+    vkt::runresult r = runeditor();
+    EXPECT_EQ(r.status, 0);
+    size_t first = r.out.find("Enter Map:");
+    ASSERT_NE(first, std::string::npos);
+    EXPECT_NE(r.out.find("Enter Map:", first + 1), std::string::npos) << r.out;
+    nlohmann::json j = vkt::readjson(out("editor.json"));
+    EXPECT_EQ(j["mapname"], "edmap");
+    EXPECT_EQ(j["mapgrid"][1][1], 4);
 }
 
 TEST_F(editortest, ScreenLayoutAndFont) {
