@@ -120,6 +120,15 @@ TEST_F(blackbox, startup_script_runs_conditions_and_map_changes_as_written) {
         {"a chain of map changes continues in the same call",
          "TAG,A,START,CHANGEMAP,map2,3,4,1,ENDTAG\nTAG,AUTO,SETFLAG,4,1,ENDTAG\nENDSCRIPT\n",
          "TAG,AUTO,SETFLAG,2,1,CHANGEMAP,map1,1,1,0,ENDTAG\nENDSCRIPT\n", {{2, 1}, {4, 1}}},
+        {"a map without a script file: the AUTO run ends quietly",
+         "TAG,A,START,CHANGEMAP,map3,3,4,1,SETFLAG,1,1,ENDTAG\n", nullptr, {}},
+        {"the end of the file ends an event search for a missing AUTO block",
+         "TAG,A,START,CHANGEMAP,map2,3,4,1,ENDTAG\n", "TAG,X,SETFLAG,2,1,ENDTAG\n", {}},
+        {"a conditional jump to NULL that does not go lets the run go on",
+         "TAG,A,START,CHOSE,2,NULL,CHECKACTION,3,3,NULL,SETFLAG,1,1,ENDTAG\n", nullptr, {{1, 1}}},
+        {"a flag number outside the table changes nothing",
+         "TAG,A,START,SETFLAG,501,5,SETFLAG,-1,5,ADDTOFLAG,9999,1,SETFLAG,1,1,ENDTAG\n",
+         nullptr, {{1, 1}}},
         {"the end of the file ends an execution without ENDTAG", "TAG,A,START,SETFLAG,1,1\n", nullptr,
          {{1, 1}}},
     };
@@ -186,6 +195,70 @@ TEST_F(blackbox, character_commands_leave_positions_facings_and_frames) {
     EXPECT_EQ(d["chars"][0]["dir"], 3);
     EXPECT_EQ(d["chars"][0]["frame"], 0);
     EXPECT_EQ(d["chars"][0]["x"], 165);
+}
+
+// JUMPCHAR moves the hero without the camera; the game loop's next frame moves it.
+TEST_F(blackbox, jumpchar_of_the_hero_leaves_the_camera_until_the_next_frame) {
+    script("map1", "TAG,A,START,CHANGEMAP,map2,10,10,1,ENDTAG\n");
+    script("map2", "TAG,AUTO,JUMPCHAR,0,20,20,3,SAY,wait,\"\",\"\",ENDTAG\nENDSCRIPT\n");
+    play("300 dump during.json\n400 type  \n600 dump after.json\n700 quit\n");
+    json during = dump("during.json"), after = dump("after.json");
+    EXPECT_EQ(during["chars"][0]["x"], 315);
+    EXPECT_EQ(during["camx"], 60);
+    EXPECT_EQ(during["camy"], 90);
+    EXPECT_EQ(after["camx"], 210);
+    EXPECT_EQ(after["camy"], 240);
+}
+
+// PAUSE n lets n + 1 frame delays pass, each a little over 20 ms (21 ms on the virtual clock);
+// a negative count none.
+TEST_F(blackbox, pause_waits_one_tick_more_than_its_count) {
+    struct pausecase { int ticks; int before, after; };
+    const pausecase cases[] = {{49, 1040, 1060}, {0, 15, 30}, {-5, 0, 10}};
+    for (const pausecase &c : cases) {
+        SCOPED_TRACE(c.ticks);
+        script("map1", "TAG,A,START,SAY,go,\"\",\"\",PAUSE," + std::to_string(c.ticks) +
+                           ",SETFLAG,1,1,ENDTAG\n");
+        // The message is dismissed at 500 ms; SAY's redraw takes no time.
+        std::string before = c.before > 0 ? std::to_string(500 + c.before) + " dump before.json\n" : "";
+        play("500 type  \n" + before + std::to_string(500 + c.after) + " dump after.json\n2000 quit\n");
+        if (c.before > 0) {
+            EXPECT_EQ(flag(dump("before.json"), 1), 0);
+        }
+        EXPECT_EQ(flag(dump("after.json"), 1), 1);
+    }
+}
+
+struct talkcase {
+    const char *rule;
+    int cx, cy;      // the character's tile; the hero stands on (5, 5)
+    int herodir;
+    bool talks;
+};
+
+// Space in the game raises ACTION; IFTALK goes when the hero faces the character one tile away
+// or stands on its tile.
+TEST_F(blackbox, space_in_front_of_a_character_runs_its_talk) {
+    gamefile("KARVELT\\SCRIPTS\\chars.scr", "CHAR,7,Pim,1,1,10,0,0,-1,0\n");
+    const talkcase cases[] = {
+        {"below, facing down", 5, 6, 1, true},   {"above, facing up", 5, 4, 0, true},
+        {"left, facing left", 4, 5, 2, true},    {"right, facing right", 6, 5, 3, true},
+        {"below, facing up", 5, 6, 0, false},    {"two tiles below", 5, 7, 1, false},
+        {"on the hero's tile", 5, 5, 2, true},   {"diagonal", 6, 6, 1, false},
+    };
+    for (const talkcase &c : cases) {
+        SCOPED_TRACE(c.rule);
+        script("map1", "TAG,A,START,CHANGEMAP,map2,5,5," + std::to_string(c.herodir) + ",ENDTAG\n");
+        script("map2", "TAG,AUTO,LOADCHAR,4," + std::to_string(c.cx) + "," + std::to_string(c.cy) +
+                           ",1,7,ENDTAG\n"
+                           "TAG,ACTION,ADDTOFLAG,2,1,IFTALK,3,NULL,IFTALK,4,TALK,ENDTAG\n"
+                           "TAG,TALK,SETFLAG,1,1,ENDTAG\nENDSCRIPT\n");
+        play("300 press space\n310 release space\n500 dump d.json\n600 quit\n");
+        json d = dump("d.json");
+        EXPECT_EQ(flag(d, 2), 1);                 // one ACTION run for one press
+        EXPECT_EQ(flag(d, 1), c.talks ? 1 : 0);
+        EXPECT_EQ(d["eventname"], "");
+    }
 }
 
 // ---------------------------------------------------------------- text box
@@ -389,6 +462,12 @@ TEST_F(battlegame, won_fight_tells_the_experience_and_removes_the_foe) {
     EXPECT_EQ(msg["chars"][0]["hp"], 40);
     EXPECT_EQ(msg["escapestate"], 0);
     EXPECT_EQ(msg["movecount"], json({0, 0, 0}));
+    EXPECT_EQ(msg["hp2"], -4);                           // 1 less the blade's 5, spread 0
+    EXPECT_LE(gained, 9);                                // one hit's experience, the foe made none
+    json hit = firstdump(1000, 20000, 250, [](const json &d) { return d["actiontext1"] != ""; });
+    if (!hit.is_null()) {
+        EXPECT_EQ(hit["actiontext1"], "SlashHit");
+    }
     json end = dump("end.json");
     EXPECT_EQ(end["defeated"], json({60}));
     EXPECT_EQ(flag(end, 9), 1);
@@ -456,6 +535,107 @@ TEST_F(battlegame, battle_menu_frame_shows_the_panel_and_the_rows) {
         {16, 185, 240, "row 2"},           {300, 10, 255, "background"},
     };
     for (const pix &p : want) EXPECT_EQ(shot.at(p.x, p.y), p.colour) << p.what;
+}
+
+// The default hero's six attacks a turn: the move menu comes six times, shows each move's count
+// and keeps the highlight on the move chosen last.
+TEST_F(battlegame, move_menu_queues_one_attack_per_choice) {
+    setup();
+    script("map1", "TAG,A,START,LOADCHAR,1,6,6,1,60,FIGHT,0,1,ENDTAG\n");
+    play("300 press space\n310 release space\n"                       // Combat
+         "400 press space\n410 release space\n450 dump m1.json\n"      // Slash
+         "500 press down\n510 release down\n"
+         "600 press space\n610 release space\n650 dump m2.json\n"      // Stab
+         "700 press space\n710 release space\n"                       // Stab
+         "800 press down\n810 release down\n"
+         "900 press space\n910 release space\n950 dump m4.json\n"      // Bash
+         "1000 press up\n1010 release up\n"
+         "1100 press space\n1110 release space\n"                     // Stab
+         "1200 press space\n1210 release space\n1250 dump go.json\n"   // Stab: the sixth
+         "1300 quit\n");
+    json m1 = dump("m1.json"), m2 = dump("m2.json"), m4 = dump("m4.json"), go = dump("go.json");
+    EXPECT_EQ(m1["textline1"], "SLASH1");
+    EXPECT_EQ(m1["cursor"], 0);
+    EXPECT_EQ(m2["textline2"], "STAB1");
+    EXPECT_EQ(m2["cursor"], 1);
+    EXPECT_EQ(m4["movecount"], json({1, 2, 1}));
+    EXPECT_EQ(m4["textline3"], "BASH1");
+    EXPECT_EQ(m4["cursor"], 2);
+    EXPECT_EQ(go["movecount"], json({1, 4, 1}));
+    EXPECT_EQ(go["textline1"], "");                      // the menu is closed: the exchange begins
+}
+
+// A second fight against a foe whose weapon and shield no record carries: the foe's slot holds
+// an empty name and zeros, not the first fight's equipment.
+TEST_F(battlegame, missing_equipment_does_not_keep_the_last_fights) {
+    setup();
+    gamefile("KARVELT\\SCRIPTS\\chars.scr",
+             "CHAR,50,Kell,1,0,40,0,3,1,7\n"
+             "CHAR,60,Grub,0,0,1,0,4,2,11\n"
+             "CHAR,62,Ghost,0,0,1,0,77,-1,0\n");
+    script("map1", "TAG,A,START,LOADCHAR,0,5,5,1,50,LOADCHAR,1,6,6,1,60,FIGHT,0,1,"
+                   "LOADCHAR,2,6,6,1,62,FIGHT,0,2,ENDTAG\n");
+    json second;
+    for (int seed = 1; seed <= 12 && second.is_null(); ++seed) {
+        play("300 dump first.json\n"
+             "400 press down\n410 release down\n500 press down\n510 release down\n"   // Run
+             "600 press space\n610 release space\n"
+             "700 press space\n710 release space\n800 dump second.json\n900 quit\n", seed);
+        json first = dump("first.json");
+        EXPECT_EQ(first["weapons"][1]["name"], "Club");
+        EXPECT_EQ(first["shieldname2"], "Other");
+        json d = dump("second.json");
+        if (d["fighter2"] == 2) second = d;    // this seed's escape succeeded
+    }
+    ASSERT_FALSE(second.is_null()) << "no seed escaped the first fight";
+    EXPECT_EQ(second["weapons"][1], json({{"name", ""}, {"id", 0}, {"damage", 0}, {"spread", 0}, {"spare", 0}}));
+    EXPECT_EQ(second["moves2"][0], json({{"name", ""}, {"miss", 0}, {"critical", 0}}));
+    EXPECT_EQ(second["shieldname2"], "");
+    EXPECT_EQ(second["shieldbonus2"], 0);
+    EXPECT_EQ(second["weapons"][0]["name"], "Short blade of ");
+}
+
+// A foe that always hits a hero of one hit point. The hero runs; when the roll fails, the foe
+// wins that very turn: the hero is not removed, nothing is marked, the experience is still
+// given, and OUTCOME sees 2.
+TEST_F(battlegame, lost_fight_after_a_failed_escape) {
+    gamefile("KARVELT\\SCRIPTS\\chars.scr",
+             "CHAR,50,Kell,2,0,1,0,3,-1,0\n"
+             "CHAR,61,Brute,1,0,30,0,5,-1,0\n");
+    gamefile("KARVELT\\SCRIPTS\\weap.scr",
+             "WEAPON,3,Stick,1,0,0,EXP,0,-1,Poke,0,0,Poke,0,0,Poke,0,0,ENDWEAPON\n"
+             "WEAPON,5,Maul,10,0,0,EXP,0,-1,Crush,-100,0,Crush,-100,0,Crush,-100,0,ENDWEAPON\n");
+    script("map1", "TAG,A,START,LOADCHAR,0,5,5,1,50,LOADCHAR,1,6,6,1,61,FIGHT,0,1,OUTCOME,2,LOST,ENDTAG\n"
+                   "TAG,LOST,SETFLAG,4,1,ENDTAG\n");
+    bool failed = false;
+    for (int seed = 1; seed <= 12 && !failed; ++seed) {
+        SCOPED_TRACE("seed " + std::to_string(seed));
+        play("300 press down\n310 release down\n400 press down\n410 release down\n"
+             "500 press space\n510 release space\n700 dump msg.json\n"
+             "800 press space\n810 release space\n" + dumps(900, 30000, 250) +
+             "30100 press space\n30110 release space\n30500 dump end.json\n30600 quit\n", seed);
+        if (dump("msg.json")["escapestate"] != 2) continue;
+        failed = true;
+        json fight = firstdump(900, 30000, 250, [](const json &d) { return d["actiontext1"] != ""; });
+        EXPECT_TRUE(fight.is_null()) << "fighter 1 attacked after a failed escape";
+        json msg = firstdump(900, 30000, 250, [](const json &d) { return d["textline2"] == "experience."; });
+        ASSERT_FALSE(msg.is_null()) << "no experience message";
+        int gained = msg["expgained"];
+        EXPECT_GE(gained, 0);
+        EXPECT_LE(gained, 4);                            // the foe's attack only
+        EXPECT_EQ(msg["textline1"], "Kell gains" + std::to_string(gained));
+        EXPECT_EQ(msg["textline3"], "Experience is now" + std::to_string(gained));
+        EXPECT_EQ(msg["hp1"], -9);
+        EXPECT_EQ(msg["chars"][0]["hp"], -9);
+        EXPECT_EQ(msg["chars"][1]["sprite"], 0);         // the winner stays on the map
+        EXPECT_EQ(msg["chars"][1]["hp"], 30);
+        EXPECT_EQ(msg["escapestate"], 2);
+        json end = dump("end.json");
+        EXPECT_EQ(end["defeated"], json::array());
+        EXPECT_EQ(flag(end, 4), 1);
+        EXPECT_EQ(end["chars"][0]["exp"], gained);
+    }
+    EXPECT_TRUE(failed) << "no seed failed its escape";
 }
 
 }  // namespace
