@@ -656,8 +656,10 @@ TEST_F(editortest, PaintReloadAndEscDiscard) {
     at(2200, "type ]666 dddddddddddddddd");   // reload, (0, 0) left of the view, a cursor at x 240
     at(4200, "dump offview.json");
     at(4200, "shot offview.png");
-    at(4300, "press esc");
-    at(5000, "quit");
+    at(4300, "type 444");         // the view back at column 0: the cursor lies under the panel
+    at(5300, "shot underpanel.png");
+    at(5400, "press esc");
+    at(6000, "quit");
     vkt::runresult r = runeditor();
     EXPECT_EQ(r.status, 0);
     vkt::pngimage shot;
@@ -675,6 +677,12 @@ TEST_F(editortest, PaintReloadAndEscDiscard) {
     EXPECT_EQ(shot.at(195, 0), 1);
     EXPECT_EQ(shot.at(209, 14), 1);
     EXPECT_EQ(shot.at(7, 7), tilecolour((3 + 0) % 200)) << "the view starts at column 3";
+    ASSERT_TRUE(vkt::readpng(out("underpanel.png"), shot));
+    for (int y = 0; y < 15; ++y) {
+        EXPECT_EQ(shot.at(240, y), 255) << y;
+        EXPECT_EQ(shot.at(244, y), 255) << y;
+        EXPECT_EQ(shot.at(239, y), tilecolour(15)) << y;   // map cell (15, 0)
+    }
     EXPECT_EQ(vkt::readfile(root + "/KARVELT/MAPS/edmap.map"), before);
 }
 
