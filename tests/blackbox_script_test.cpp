@@ -595,6 +595,56 @@ TEST_F(battlegame, missing_equipment_does_not_keep_the_last_fights) {
     EXPECT_EQ(second["weapons"][0]["name"], "Short blade of ");
 }
 
+// A turn in which nobody can attack, paced by its frames and delays: the opening's 103 frames
+// with its 21-step wait, one exchange frame, the closing's 142 frames with its 51-step wait,
+// then the next turn's menu.
+TEST_F(battlegame, a_turn_without_attacks_has_the_frames_of_its_animations) {
+    gamefile("KARVELT\\SCRIPTS\\chars.scr", "CHAR,50,Kell,0,0,40,0,3,-1,0\nCHAR,60,Grub,0,0,9,0,4,-1,0\n");
+    gamefile("KARVELT\\SCRIPTS\\weap.scr", "WEAPON,3,Stick,1,0,0,EXP,0,-1,Poke,0,0,Jab,0,0,Hit,0,0,ENDWEAPON\n");
+    script("map1", "TAG,A,START,LOADCHAR,0,5,5,1,50,LOADCHAR,1,6,6,1,60,FIGHT,0,1,ENDTAG\n");
+    // Combat at 300, the move at 500: the exchange's animations start when Space is let go.
+    play("300 press space\n310 release space\n450 dump menu.json\n500 press space\n510 release space\n"
+         "700 dump opening.json\n6700 dump closing.json\n7400 dump next.json\n7500 quit\n");
+    long long f0 = dump("menu.json")["frames"];
+    json opening = dump("opening.json"), closing = dump("closing.json"), next = dump("next.json");
+    EXPECT_EQ(dump("menu.json")["textline1"], "POKE0");
+    EXPECT_EQ(opening["frames"], f0 + 1);                  // within the 21-step wait
+    EXPECT_EQ(opening["movecount"], json({1, 0, 0}));
+    EXPECT_EQ(closing["frames"], f0 + 103 + 1 + 142);      // within the 51-step wait
+    EXPECT_EQ(closing["battleshift"], 0);
+    EXPECT_EQ(closing["chars"][1]["hp"], 9);
+    EXPECT_EQ(next["frames"], f0 + 103 + 1 + 142 + 1);     // the next turn's command menu
+    EXPECT_EQ(next["textline1"], "COMBAT");
+    EXPECT_EQ(next["movecount"], json({0, 0, 0}));
+    EXPECT_EQ(next["expgained"], 0);
+}
+
+// Ten hits in one turn: each takes the blade's damage, and the push stops at 15 pixels.
+TEST_F(battlegame, many_hits_push_the_fighters_no_further_than_fifteen_pixels) {
+    gamefile("KARVELT\\SCRIPTS\\chars.scr", "CHAR,50,Kell,10,0,40,0,3,-1,0\nCHAR,60,Grub,0,0,100,0,4,-1,0\n");
+    gamefile("KARVELT\\SCRIPTS\\weap.scr",
+             "WEAPON,3,Blade,5,0,0,EXP,0,-1,Cut,-100,0,Jab,0,0,Hit,0,0,ENDWEAPON\n");
+    script("map1", "TAG,A,START,LOADCHAR,0,5,5,1,50,LOADCHAR,1,6,6,1,60,FIGHT,0,1,ENDTAG\n");
+    std::ostringstream keys;
+    for (int k = 0; k < 11; ++k) keys << 300 + 100 * k << " press space\n" << 310 + 100 * k << " release space\n";
+    play(keys.str() + dumps(1500, 30000, 500) + "30100 quit\n");
+    json next = firstdump(1500, 30000, 500, [](const json &d) { return d["textline1"] == "COMBAT"; });
+    ASSERT_FALSE(next.is_null()) << "no second turn";
+    int hp = next["chars"][1]["hp"];
+    EXPECT_EQ((100 - hp) % 5, 0);
+    EXPECT_GE(hp, 50);                  // at most ten hits of 5
+    EXPECT_LE(hp, 60);                  // a parry needs a draw of 0: hardly ever
+    json last;
+    for (int t = 1500; t <= 30000; t += 500) {
+        json d = dump("d" + std::to_string(t) + ".json");
+        if (d["textline1"] == "COMBAT") break;
+        EXPECT_GE(d["battleshift"], -15);
+        EXPECT_LE(d["battleshift"], 15);
+        last = d;
+    }
+    EXPECT_EQ(last["battleshift"], -15);   // the closing animation keeps the turn's push
+}
+
 // A foe that always hits a hero of one hit point. The hero runs; when the roll fails, the foe
 // wins that very turn: the hero is not removed, nothing is marked, the experience is still
 // given, and OUTCOME sees 2.
