@@ -347,6 +347,25 @@ TEST_F(blackboxtest, KeystrokeQueueKeepsFifteen) {
     EXPECT_EQ(vkt::readjson(out("queued.json"))["keystrokes"], 15);
 }
 
+// The title's wait first drops what was typed at the console, then the key that ends it is
+// the only keystroke left for the game.
+TEST_F(blackboxtest, TitleWaitTakesOnlyANewKey) {
+    writegame("START,PAUSE,20,ENDTAG\n");
+    at(0, "type abcd");
+    at(150, "shot title.png");
+    at(200, "type q");
+    at(300, "dump game.json");
+    at(400, "quit");
+    vkt::runresult r = run();
+    EXPECT_EQ(r.status, 0);
+    vkt::pngimage shot;
+    ASSERT_TRUE(vkt::readpng(out("title.png"), shot));
+    EXPECT_EQ(shot.at(100, 100), 3) << "still the title";
+    nlohmann::json j = vkt::readjson(out("game.json"));
+    EXPECT_EQ(j["currentroutine"], "delayit");
+    EXPECT_EQ(j["keystrokes"], 1);
+}
+
 // ---------------------------------------------------------------- pacing
 
 // Time at which the message of a script that pauses n ticks first shows.
