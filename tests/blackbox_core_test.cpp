@@ -835,4 +835,30 @@ TEST_F(editortest, ScreenLayoutAndFont) {
     for (const pixelcase &p : pixels) EXPECT_EQ(shot.at(p.x, p.y), p.colour) << p.x << "," << p.y;
 }
 
+// A font file with CR LF line ends reads the same glyphs; codes past its last line draw nothing.
+TEST_F(editortest, ShortFontWithCrLf) {
+    writeeditor();
+    std::string font;
+    for (int c = 0; c <= '['; ++c)
+        font += std::string(c == '[' ? "11111" : c == '=' ? "1111111111" : c == 'S' ? "1" : "") + "\r\n";
+    vkt::writefile(root + "/FONT.DAT", font);   // ends with '[': no glyph for ']'
+    passtitle();
+    at(600, "shot start.png");
+    at(700, "quit");
+    vkt::runresult r = runeditor();
+    EXPECT_EQ(r.status, 0);
+    vkt::pngimage shot;
+    ASSERT_TRUE(vkt::readpng(out("start.png"), shot));
+    struct pixelcase {
+        int x, y, colour;
+    } pixels[] = {
+        {241, 80, 1}, {245, 80, 1}, {246, 80, 255},   // '[' of "[ = Save"
+        {253, 81, 1}, {253, 82, 255},                 // '='
+        {265, 80, 1}, {266, 80, 255},                 // 'S'
+        {241, 90, 255}, {245, 90, 255},               // ']' of "] = Load": past the file's end
+        {253, 90, 1},                                 // its '=' still drawn
+    };
+    for (const pixelcase &p : pixels) EXPECT_EQ(shot.at(p.x, p.y), p.colour) << p.x << "," << p.y;
+}
+
 }  // namespace
