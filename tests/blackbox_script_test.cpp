@@ -604,7 +604,8 @@ TEST_F(battlegame, a_turn_without_attacks_has_the_frames_of_its_animations) {
     script("map1", "TAG,A,START,LOADCHAR,0,5,5,1,50,LOADCHAR,1,6,6,1,60,FIGHT,0,1,ENDTAG\n");
     // Combat at 300, the move at 500: the exchange's animations start when Space is let go.
     play("300 press space\n310 release space\n450 dump menu.json\n500 press space\n510 release space\n"
-         "700 dump opening.json\n6700 dump closing.json\n7400 dump next.json\n7500 quit\n");
+         "700 dump opening.json\n2000 shot a.png\n2100 shot b.png\n"
+         "6700 dump closing.json\n7400 dump next.json\n7500 quit\n");
     long long f0 = dump("menu.json")["frames"];
     json opening = dump("opening.json"), closing = dump("closing.json"), next = dump("next.json");
     EXPECT_EQ(dump("menu.json")["textline1"], "POKE0");
@@ -617,6 +618,24 @@ TEST_F(battlegame, a_turn_without_attacks_has_the_frames_of_its_animations) {
     EXPECT_EQ(next["textline1"], "COMBAT");
     EXPECT_EQ(next["movecount"], json({0, 0, 0}));
     EXPECT_EQ(next["expgained"], 0);
+
+    // The fighters' charge: the arena under random vertical stripes of colours 48 to 53 inside
+    // its outline, new colours every frame, the rest of the screen blank.
+    vkt::pngimage a, b;
+    ASSERT_TRUE(vkt::readpng(dir + "/a.png", a));
+    ASSERT_TRUE(vkt::readpng(dir + "/b.png", b));
+    bool differ = false;
+    for (int x = 90; x <= 149; ++x) {
+        for (int y = 61; y <= 104; ++y) {
+            ASSERT_GE(a.at(x, y), 48) << x << "," << y;
+            ASSERT_LE(a.at(x, y), 53) << x << "," << y;
+            EXPECT_EQ(a.at(x, y), a.at(x, 61)) << "a stripe is one colour from top to bottom";
+        }
+        differ = differ || a.at(x, 61) != b.at(x, 61);
+    }
+    EXPECT_TRUE(differ);
+    EXPECT_EQ(a.at(89, 80), 1);
+    EXPECT_EQ(a.at(200, 150), 255);
 }
 
 // Ten hits in one turn: each takes the blade's damage, and the push stops at 15 pixels.
@@ -643,6 +662,33 @@ TEST_F(battlegame, many_hits_push_the_fighters_no_further_than_fifteen_pixels) {
         last = d;
     }
     EXPECT_EQ(last["battleshift"], -15);   // the closing animation keeps the turn's push
+}
+
+// The panel's fighter lines join name, hit points, "/" and the maximum without blanks, a
+// negative count with its minus sign: with a font that inks only "/", the slash of "Kell40/40"
+// and of "Grub-4/1" stands in the seventh character cell.
+TEST_F(battlegame, panel_lines_join_name_and_hit_points) {
+    setup();
+    std::string glyphs;
+    for (int i = 0; i < 256; ++i) glyphs += std::string(25, i == '/' ? '1' : '0') + "\n";
+    gamefile("FONT.DAT", glyphs);
+    std::ostringstream shots;
+    for (int t = 3000; t <= 12000; t += 500) shots << t << " shot s" << t << ".png\n" << t << " dump d" << t << ".json\n";
+    play("300 press space\n350 release space\n500 press space\n550 release space\n" + shots.str() + "12100 quit\n");
+    int when = -1;
+    for (int t = 3000; t <= 12000 && when < 0; t += 500) {
+        json d = dump("d" + std::to_string(t) + ".json");
+        if (d["hp2"] == -4 && d["textline2"] != "experience.") when = t;
+    }
+    ASSERT_GE(when, 0) << "no frame of the closing animation caught";
+    vkt::pngimage shot;
+    ASSERT_TRUE(vkt::readpng(dir + "/s" + std::to_string(when) + ".png", shot));
+    const int slash = 30 + 6 * 6 + 1;     // first inked column of the seventh character
+    EXPECT_EQ(shot.at(slash, 24), 7);
+    EXPECT_EQ(shot.at(slash + 4, 28), 7);
+    EXPECT_NE(shot.at(slash - 1, 24), 7);
+    EXPECT_EQ(shot.at(slash, 120), 4);
+    EXPECT_NE(shot.at(slash + 6, 120), 4);
 }
 
 // A foe that always hits a hero of one hit point. The hero runs; when the roll fails, the foe
