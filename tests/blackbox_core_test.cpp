@@ -573,6 +573,50 @@ TEST_F(blackboxtest, SpriteSlotsOfTwoSheetsAndHighGlyphs) {
     EXPECT_EQ(shot.at(15, 169), GROUND);
 }
 
+// Item sheets are drawn over the page without clearing it: a missing weapon sheet leaves the
+// effect sheet's cells in its slots, and shield cells beyond a small sheet come from the page.
+TEST_F(blackboxtest, ItemSheetsStandInForMissingCells) {
+    std::string chars = "CHARFILES,0\nCHAR,1,Foe,1,1,10,1,5,10,0\n";
+    writegame("START,CHANGEMAP,map1,20,20,3,TAG,AUTO,LOADCHAR,1,21,20,2,1,FIGHT,0,1,ENDTAG\n", chars);
+    auto effectcell = [](int c, int r) { return r < 12 ? 10 + c + 20 * r : 250; };
+    std::vector<uint8_t> effect(320 * 200, 250);
+    for (int y = 0; y < 200; ++y)
+        for (int x = 0; x < 320; ++x)
+            if (x % 16 && y % 16) effect[y * 320 + x] = static_cast<uint8_t>(effectcell(x / 16, y / 16));
+    writetintedbmp(gra("effect.bmp"), 320, 200, effect, 66);
+    std::vector<uint8_t> shield(112 * 16, 250);
+    for (int y = 1; y < 16; ++y)
+        for (int x = 0; x < 112; ++x)
+            if (x % 16) shield[y * 112 + x] = 251;
+    writetintedbmp(gra("shield.bmp"), 112, 16, shield, 67);
+    passtitle();
+    at(4000, "shot battle.png");
+    at(4000, "dump battle.json");
+    at(4100, "quit");
+    vkt::runresult r = run();
+    EXPECT_EQ(r.status, 0) << r.err;
+    nlohmann::json j = vkt::readjson(out("battle.json"));
+    ASSERT_EQ(j["fighter2"], 1) << "the battle menu should be waiting";
+    vkt::pngimage shot;
+    ASSERT_TRUE(vkt::readpng(out("battle.png"), shot));
+    struct picturecase {
+        const char *what;
+        int x, y, colour;
+    } cases[] = {
+        {"hero's weapon 3: effect cell (3, 0)", 180, 24, effectcell(3, 0)},
+        {"hero's shield 1: shield sheet", 195, 24, 251},
+        {"foe's weapon 5: effect cell (5, 0)", 180, 120, effectcell(5, 0)},
+        {"foe's shield 10: past the shield sheet, effect cell (10, 0)", 195, 120, effectcell(10, 0)},
+    };
+    for (const picturecase &c : cases) {
+        SCOPED_TRACE(c.what);
+        int wrong = 0;
+        for (int y = c.y; y < c.y + 15; ++y)
+            for (int x = c.x; x < c.x + 15; ++x) wrong += shot.at(x, y) != c.colour;
+        EXPECT_EQ(wrong, 0) << "got " << shot.at(c.x, c.y);
+    }
+}
+
 // ---------------------------------------------------------------- editor
 
 class editortest : public blackboxtest {
