@@ -209,6 +209,23 @@ TEST_F(blackbox, cleared_map_by_tileset) {
     }
 }
 
+// Two draws per cell whatever the tileset: the tile ";" picks right after "n" is the same for
+// every tileset.
+TEST_F(blackbox, cleared_map_draws_the_same_whatever_the_tileset) {
+    vkt::writefile(dir + "/name.txt", "nm\n");
+    std::set<int> picks;
+    for (const char *set : {"land", "home", "cave"}) {
+        SCOPED_TRACE(set);
+        writemap("nm", mapform([](int, int) { return 7; }, set));
+        vkt::runresult r = run("300 type n\n400 type ;\n500 dump d.json\n600 quit\n", 1, "--editor ", dir + "/name.txt");
+        ASSERT_EQ(r.status, 0) << r.err;
+        json d = dump("d.json");
+        ASSERT_TRUE(d.is_object()) << r.err;
+        picks.insert(d["mapgrid"][d["editx"].get<int>()][d["edity"].get<int>()].get<int>());
+    }
+    EXPECT_EQ(picks.size(), 1u);
+}
+
 // ---------------------------------------------------------------------------------------------
 // Layers and the frame
 // ---------------------------------------------------------------------------------------------
@@ -274,16 +291,42 @@ TEST_F(blackbox, overlay_of_row_50_lies_in_row_49) {
     EXPECT_EQ(cellcolour(p, 11, 49, 0, 615), TILEBASE + 3);
 }
 
-// A tileset without its collision sheet collides with its ground pictures.
-TEST_F(blackbox, missing_collision_sheet_collides_with_the_ground) {
-    writesheet("bare.bmp", [](int n, int, int) { return n == 1 ? 5 : 0; });
-    writemap("m", mapform([](int x, int) { return x == 15 ? 1 : 0; }, "bare"));
-    startat(10, 10, 3, "");
-    vkt::runresult r = run("300 press right\n1500 dump d.json\n");
+// Collision pictures that a sheet does not give are cut from what the page still shows: the
+// ground pictures when the collision sheet is missing or too small.
+TEST_F(blackbox, collision_falls_back_to_the_ground_pictures) {
+    const struct {
+        const char *what;
+        int collisionwidth;   // 0: no collision sheet
+        int wall;             // tile of column 15
+    } cases[] = {{"no collision sheet", 0, 1}, {"a collision sheet of one tile", 15, 2}};
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        writesheet("bare.bmp", [](int n, int, int) { return n == 0 ? 0 : 5; });
+        std::remove((root + "/KARVELT/GRA/barec.bmp").c_str());
+        if (c.collisionwidth > 0) vkt::writebmp(root + "/KARVELT/GRA/barec.bmp", c.collisionwidth, 15, std::vector<uint8_t>(225, 0));
+        writemap("m", mapform([&](int x, int) { return x == 15 ? c.wall : 0; }, "bare"));
+        startat(10, 10, 3, "");
+        vkt::runresult r = run("300 press right\n1500 dump d.json\n");
+        ASSERT_EQ(r.status, 0) << r.err;
+        json d = dump("d.json");
+        EXPECT_EQ(d["tileset"], "bare");
+        EXPECT_EQ(d["chars"][0]["x"], 231);   // stopped 3 pixels before column 15's first pixel
+    }
+}
+
+// A map change to a map without a file still places the hero; the world stays as it was.
+TEST_F(blackbox, map_change_to_a_missing_map_keeps_the_world) {
+    writemap("a", mapform(pattern));
+    writescript("map1", "TAG,BEGIN\nSTART\nCHANGEMAP,a,10,10,0\nENDTAG\nENDSCRIPT\n");
+    writescript("a", "TAG,AUTO\nPAUSE,2\nCHANGEMAP,nowhere,4,7,1\nENDTAG\nENDSCRIPT\n");
+    vkt::runresult r = run("600 dump d.json\n");
     ASSERT_EQ(r.status, 0) << r.err;
     json d = dump("d.json");
-    EXPECT_EQ(d["tileset"], "bare");
-    EXPECT_EQ(d["chars"][0]["x"], 231);   // stopped 3 pixels before column 15's first pixel
+    EXPECT_EQ(d["mapname"], "nowhere");
+    EXPECT_EQ(d["tileset"], "land");
+    EXPECT_EQ(d["chars"][0]["x"], 75);
+    EXPECT_EQ(d["chars"][0]["y"], 120);
+    EXPECT_EQ(d["mapgrid"][7][9], pattern(7, 9));
 }
 
 // The camera puts the hero at screen (105, 75), clamped to the map at both corners.
@@ -307,16 +350,17 @@ TEST_F(blackbox, camera_follows_the_hero_within_the_map) {
 }
 
 // Drawing order by y, ties in descending index so the lower index stands in front; characters
-// with y <= 0 are left out.
+// with y <= 0 or y >= 760 are left out.
 TEST_F(blackbox, characters_are_drawn_in_depth_order) {
     writemap("m", mapform(FREE));
     writechars("CHARFILES,0\nCHAR,1,A,1,1,10,0,0,-1,0\nCHAR,2,B,1,1,10,1,0,-1,0\n");
     startat(10, 10, 1,
             "TAG,AUTO\nLOADCHAR,2,12,10,1,1\nLOADCHAR,5,12,10,1,2\nLOADCHAR,3,10,12,1,2\nLOADCHAR,7,10,5,1,1\n"
-            "LOADCHAR,9,10,10,1,2\nLOADCHAR,4,3,3,1,2\nDELCHAR,4\nENDTAG");
+            "LOADCHAR,9,10,10,1,2\nLOADCHAR,4,3,3,1,2\nDELCHAR,4\nLOADCHAR,6,10,49,1,2\nMOVECHAR,6,1,1\nENDTAG");
     vkt::runresult r = run("400 shot s.png\n400 dump d.json\n");
     ASSERT_EQ(r.status, 0) << r.err;
     json d = dump("d.json");
+    ASSERT_EQ(d["chars"][6]["y"], 765);
     EXPECT_EQ(d["charorder"], json({-1, -1, -1, -1, -1, 7, 9, 5, 2, 0, 3}));
     vkt::pngimage p = shot("s.png");
     // camera (60, 90): cell (cx, cy) at screen (15 cx - 45, 15 cy - 75)
@@ -551,6 +595,32 @@ TEST_F(blackbox, scripted_walk_of_the_hero) {
     }
 }
 
+// "MOVECHAR" of no tiles moves nothing but stands the character; another character's walk leaves
+// the camera where it was.
+TEST_F(blackbox, scripted_walks_of_no_tiles_and_of_others) {
+    const struct {
+        const char *script;
+        int slot, x, y, frame, camx;
+    } cases[] = {
+        {"FRAME,0,3,2\nMOVECHAR,0,0,3\n", 0, 165, 165, 0, 60},
+        {"FRAME,0,3,2\nMOVECHAR,0,-2,3\n", 0, 165, 165, 0, 60},
+        {"LOADCHAR,1,12,12,1,1\nMOVECHAR,1,2,1\nSETFLAG,1,1\n", 1, 195, 225, 0, 60},
+        {"LOADCHAR,1,12,12,1,1\nMOVECHAR,1,1,7\nSETFLAG,1,1\n", 1, 195, 195, 0, 60},
+    };
+    writemap("m", mapform(FREE));
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.script);
+        startat(10, 10, 3, std::string("TAG,AUTO\n") + c.script + "ENDTAG");
+        vkt::runresult r = run("1500 dump d.json\n");
+        ASSERT_EQ(r.status, 0) << r.err;
+        json d = dump("d.json");
+        EXPECT_EQ(d["chars"][c.slot]["x"], c.x);
+        EXPECT_EQ(d["chars"][c.slot]["y"], c.y);
+        EXPECT_EQ(d["chars"][c.slot]["frame"], c.frame);
+        EXPECT_EQ(d["camx"], c.camx);
+    }
+}
+
 // "LOOKAT": the larger distance decides, ties face sideways, the same spot keeps the facing.
 TEST_F(blackbox, look_at_turns_by_the_larger_distance) {
     const struct {
@@ -594,8 +664,8 @@ TEST_F(blackbox, map_change_places_the_hero_and_stops_roaming) {
     writemap("m", mapform(FREE));
     writescript("map1", "TAG,BEGIN\nSTART\nCHANGEMAP,a,10,10,0\nENDTAG\nENDSCRIPT\n");
     writescript("a", "TAG,AUTO\nLOADCHAR,1,12,12,1,1\nROAMCHAR,1\nROAMCHAR,0\nPAUSE,5\nCHANGEMAP,m,4,7,1\nENDTAG\nENDSCRIPT\n");
-    writescript("m", "ENDSCRIPT\n");
-    vkt::runresult r = run("600 dump d.json\n");
+    writescript("m", "TAG,AUTO\nPAUSE,20\nENDTAG\nENDSCRIPT\n");
+    vkt::runresult r = run("450 shot s.png\n600 dump d.json\n");
     ASSERT_EQ(r.status, 0) << r.err;
     json d = dump("d.json");
     EXPECT_EQ(d["mapname"], "m");
@@ -606,6 +676,8 @@ TEST_F(blackbox, map_change_places_the_hero_and_stops_roaming) {
     EXPECT_EQ(d["camy"], 45);
     for (const json &c : d["chars"]) EXPECT_EQ(c["roaming"], -1);
     EXPECT_EQ(d["chars"][1]["sprite"], -1);
+    // The map change's own frame still shows the old map's character at (12, 12), screen (195, 150).
+    EXPECT_EQ(shot("s.png").at(202, 151), OTHERBASE + 12);
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -707,23 +779,28 @@ TEST_F(blackbox, roaming_moves_one_pixel_per_frame_in_its_state) {
     EXPECT_GE(states.size(), 3u);
 }
 
-// Boxed in by walls or the map's edge, a roaming character stays in its cell and raises no exit;
-// the roaming hero at the edge does raise them.
+// Boxed in by walls, event spots or the map's edge, a roaming character stays in its cell and
+// raises no event; the roaming hero at the edge does raise exits, but never the spots' event.
 TEST_F(blackbox, roaming_is_blocked_by_walls_and_edges) {
     const struct {
         const char *what;
         int slot, cx, cy;
         bool exits;
-    } cases[] = {{"villager inside walls", 1, 20, 20, false}, {"villager in the corner", 1, 0, 0, false}, {"hero in the corner", 0, 0, 0, true}};
+        int wall;
+    } cases[] = {{"villager inside walls", 1, 20, 20, false, SOLID},     {"villager inside touch spots", 1, 20, 20, false, TOUCH},
+                 {"villager inside walk-on spots", 1, 20, 20, false, WALKON}, {"villager inside action spots", 1, 20, 20, false, ACTIONSPOT},
+                 {"villager in the corner", 1, 0, 0, false, SOLID},     {"hero in the corner", 0, 0, 0, true, SOLID},
+                 {"hero inside touch spots", 0, 20, 20, false, TOUCH}};
     for (const auto &c : cases) {
         SCOPED_TRACE(c.what);
         writemap("m", mapform([&](int x, int y) {
                      bool inbox = std::abs(x - c.cx) <= 1 && std::abs(y - c.cy) <= 1;
-                     return inbox && !(x == c.cx && y == c.cy) ? SOLID : 0;
+                     return inbox && !(x == c.cx && y == c.cy) ? c.wall : 0;
                  }));
         int herocx = c.slot == 0 ? c.cx : 10;
         std::string load = c.slot == 0 ? "" : "LOADCHAR,1," + std::to_string(c.cx) + "," + std::to_string(c.cy) + ",1,1\n";
-        startat(herocx, herocx == 10 ? 30 : c.cy, 1, "TAG,AUTO\n" + load + "ROAMCHAR," + std::to_string(c.slot) + "\nENDTAG\n" + EXITS);
+        startat(herocx, herocx == 10 ? 30 : c.cy, 1, "TAG,AUTO\n" + load + "ROAMCHAR," + std::to_string(c.slot) + "\nENDTAG\n" +
+                                                             "TAG,ACTION\nADDTOFLAG,20,1\nENDTAG\n" + EXITS);
         std::string play;
         for (int t = 1000; t <= 20000; t += 1000) play += std::to_string(t) + " dump r" + std::to_string(t) + ".json\n";
         vkt::runresult r = run(play, 2);
