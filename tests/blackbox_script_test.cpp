@@ -261,6 +261,97 @@ TEST_F(blackbox, space_in_front_of_a_character_runs_its_talk) {
     }
 }
 
+// A "land" tileset whose collision tiles 1, 2, 3 and 4 are walk-on (7), touch (3), action (4)
+// and solid (9) spots, and map2 with the given cells set to those tiles; the hero starts on
+// cell (5, 5) facing down.
+static void spotmap(const std::vector<std::array<int, 3>> &cells) {
+    std::vector<uint8_t> hit(300 * 180, 0);
+    const int colours[5] = {0, 7, 3, 4, 9};
+    for (int t = 1; t <= 4; ++t)
+        for (int y = 0; y < 15; ++y)
+            for (int x = 0; x < 15; ++x) hit[y * 300 + 15 * t + x] = static_cast<uint8_t>(colours[t]);
+    std::vector<uint8_t> blank(300 * 180, 0);
+    vkt::writebmp("game/KARVELT\\GRA\\land.bmp", 300, 180, blank);
+    vkt::writebmp("game/KARVELT\\GRA\\landc.bmp", 300, 180, hit);
+    vkt::writebmp("game/KARVELT\\GRA\\landm.bmp", 300, 180, blank);
+    std::vector<int> grid(51 * 51, 0);
+    for (const auto &c : cells) grid[c[0] * 51 + c[1]] = c[2];
+    std::string map = "TILESET,land,MAP,";
+    for (int v : grid) map += std::to_string(v) + ",";
+    vkt::writefile("game/KARVELT\\MAPS\\map2.map", map + "END\n");
+    vkt::writefile("game/KARVELT\\SCRIPTS\\map1.scr", "TAG,A,START,CHANGEMAP,map2,5,5,1,ENDTAG\n");
+}
+
+struct spotcase {
+    const char *rule;
+    const char *action;     // the ACTION block's commands after its counting one
+    bool steps;
+};
+
+// Walking down into a walk-on spot runs ACTION for the spot's cell; the hero steps on unless a
+// CHECK of the run held or jumped.
+TEST_F(blackbox, walk_on_spot_lets_the_hero_step_as_the_last_check_decides) {
+    const spotcase cases[] = {
+        {"no CHECK: steps on", "", true},
+        {"a CHECK that holds: stays", "CHECK,1,EQ,0,NULL", false},
+        {"a CHECK that fails with NULL: steps on", "CHECK,1,EQ,1,NULL", true},
+        {"a CHECK that jumps: stays", "CHECK,1,EQ,1,B", false},
+        {"a CHECK that holds, then one that ends the run: steps on", "CHECK,1,EQ,0,NULL,CHECK,1,EQ,5,NULL", true},
+        {"CHECKACTION jumps to the spot's block; no CHECK, so steps on", "CHECKACTION,5,6,SPOT", true},
+    };
+    for (const spotcase &c : cases) {
+        SCOPED_TRACE(c.rule);
+        spotmap({{5, 6, 1}});
+        script("map2", std::string("TAG,ACTION,ADDTOFLAG,2,1,") + c.action +
+                           ",ENDTAG\nTAG,B,SETFLAG,3,1,ENDTAG\nTAG,SPOT,SETFLAG,4,1,ENDTAG\nENDSCRIPT\n");
+        play("300 press down\n400 release down\n500 dump d.json\n600 quit\n");
+        json d = dump("d.json");
+        EXPECT_EQ(d["mapname"], "map2");
+        EXPECT_GE(flag(d, 2), 1);
+        if (c.steps) {
+            EXPECT_GT(d["chars"][0]["y"], 90);
+        } else {
+            EXPECT_EQ(d["chars"][0]["y"], 90);
+        }
+    }
+    json d = dump("d.json");
+    EXPECT_EQ(flag(d, 4), 1);
+    EXPECT_EQ(d["actionx"], 5);
+    EXPECT_EQ(d["actiony"], 6);
+}
+
+// A touch spot runs ACTION and never lets the hero on; a solid tile and an action spot block
+// without an event; Space before an action spot names its cell, before anything else no spot.
+TEST_F(blackbox, touch_solid_and_action_spots) {
+    struct kindcase { const char *rule; int tile; const char *key; int events; int spotx, spoty; };
+    const kindcase cases[] = {
+        {"walking into a touch spot", 2, "down", -1, 5, 6},
+        {"walking into a solid tile", 4, "down", 0, 0, 0},
+        {"walking into an action spot", 3, "down", 0, 0, 0},
+        {"Space before an action spot", 3, "space", 1, 5, 6},
+        {"Space before a touch spot", 2, "space", 1, -1, -1},
+    };
+    for (const kindcase &c : cases) {
+        SCOPED_TRACE(c.rule);
+        spotmap({{5, 6, c.tile}});
+        script("map2", "TAG,ACTION,ADDTOFLAG,2,1,CHECKACTION,5,6,SPOT,ENDTAG\n"
+                       "TAG,SPOT,SETFLAG,4,1,ENDTAG\nENDSCRIPT\n");
+        play(std::string("300 press ") + c.key + "\n400 release " + c.key + "\n500 dump d.json\n600 quit\n");
+        json d = dump("d.json");
+        EXPECT_EQ(d["chars"][0]["y"], 90);
+        if (c.events < 0) {
+            EXPECT_GE(flag(d, 2), 1);       // every probe of the held key runs it
+        } else {
+            EXPECT_EQ(flag(d, 2), c.events);
+        }
+        if (c.events != 0) {
+            EXPECT_EQ(d["actionx"], c.spotx);
+            EXPECT_EQ(d["actiony"], c.spoty);
+            EXPECT_EQ(flag(d, 4), c.spotx == 5 ? 1 : 0);
+        }
+    }
+}
+
 // ---------------------------------------------------------------- text box
 
 // SAY upper-cases letters only, waits for Space (not another key, not a Space typed before the
