@@ -352,13 +352,35 @@ TEST_F(blackbox, touch_solid_and_action_spots) {
     }
 }
 
+// Walking off each edge of the map runs that edge's exit block; an exit block that changes the
+// map goes on with the new map's AUTO block.
+TEST_F(blackbox, walking_off_an_edge_runs_its_exit_block) {
+    struct exitcase { const char *key; int cx, cy; int mark; };
+    const exitcase cases[] = {{"up", 20, 0, 1}, {"down", 20, 49, 2}, {"left", 0, 20, 3}, {"right", 49, 20, 4}};
+    for (const exitcase &c : cases) {
+        SCOPED_TRACE(c.key);
+        spotmap({});
+        script("map1", "TAG,A,START,CHANGEMAP,map2," + std::to_string(c.cx) + "," + std::to_string(c.cy) +
+                           ",1,ENDTAG\nTAG,AUTO,SETFLAG,9,1,ENDTAG\n");
+        script("map2", "TAG,EXITUP,SETFLAG,1,1,CHANGEMAP,map1,5,5,1,ENDTAG\n"
+                       "TAG,EXITDOWN,SETFLAG,2,1,CHANGEMAP,map1,5,5,1,ENDTAG\n"
+                       "TAG,EXITLEFT,SETFLAG,3,1,CHANGEMAP,map1,5,5,1,ENDTAG\n"
+                       "TAG,EXITRIGHT,SETFLAG,4,1,CHANGEMAP,map1,5,5,1,ENDTAG\nENDSCRIPT\n");
+        play(std::string("300 press ") + c.key + "\n500 release " + c.key + "\n700 dump d.json\n800 quit\n");
+        json d = dump("d.json");
+        json want = {{std::to_string(c.mark), 1}, {"9", 1}};
+        EXPECT_EQ(d["flags"], want);
+        EXPECT_EQ(d["mapname"], "map1");
+    }
+}
+
 // ---------------------------------------------------------------- text box
 
 // SAY upper-cases letters only, waits for Space (not another key, not a Space typed before the
 // message appeared), then shows the scene without text.
 TEST_F(blackbox, say_shows_upper_case_lines_and_waits_for_a_new_space) {
     solidfont();
-    script("map1", "TAG,A,START,SAY,\"Hi, you 2!\",second,\"\",SETFLAG,1,1,SAY,next,\"\",\"\",SETFLAG,2,1,ENDTAG\n");
+    script("map1", "TAG,A,START,SAY,\"Hi, you 2!\",second,\"\",SETFLAG,1,1,SAY,next,\"a\xe9z\",\"\",SETFLAG,2,1,ENDTAG\n");
     play("200 dump a.json\n200 shot a.png\n"
          "300 type x\n"
          "400 dump b.json\n"
@@ -373,6 +395,7 @@ TEST_F(blackbox, say_shows_upper_case_lines_and_waits_for_a_new_space) {
     EXPECT_EQ(flag(a, 1), 0);
     EXPECT_EQ(b["textline1"], "HI, YOU 2!");
     EXPECT_EQ(c["textline1"], "NEXT");
+    EXPECT_EQ(c["textline2"], "A\u00e9Z");                // only a to z change (the dump writes Latin-1 as UTF-8)
     EXPECT_EQ(flag(c, 1), 1);
     EXPECT_EQ(flag(c, 2), 0);
     EXPECT_EQ(e["textline1"], "");
