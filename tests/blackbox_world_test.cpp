@@ -430,13 +430,45 @@ TEST_F(blackbox, hero_at_each_edge_runs_its_exit_at_every_pass) {
     for (const auto &c : cases) {
         SCOPED_TRACE(c.key);
         startat(c.cx, c.cy, 0, EXITS);
-        vkt::runresult r = run(std::string("300 press ") + c.key + "\n1300 dump d.json\n");
+        vkt::runresult r = run(std::string("300 press ") + c.key + "\n1300 dump d.json\n1300 shot s.png\n");
         ASSERT_EQ(r.status, 0) << r.err;
         json d = dump("d.json");
+        int sx = c.x - d["camx"].get<int>(), sy = c.y - d["camy"].get<int>();
+        vkt::pngimage p = shot("s.png");
+        int dir = d["chars"][0]["dir"], colour = p.at(sx + 5, sy + 7);
+        EXPECT_TRUE(colour >= HEROBASE + 12 * dir && colour <= HEROBASE + 12 * dir + 2) << colour;
+        if (sx + 14 >= 225) {
+            EXPECT_EQ(p.at(sx + 14, sy + 7), PANEL) << "the console over the hero";
+        }
         EXPECT_EQ(d["chars"][0]["x"], c.x);
         EXPECT_EQ(d["chars"][0]["y"], c.y);
         ASSERT_EQ(d["flags"].size(), 1u) << d["flags"];
         EXPECT_GT(d["flags"][std::to_string(c.flag)].get<int>(), 20);
+    }
+}
+
+// Walked off the map by a script, the hero's probes all lie outside the layer and block; only
+// the edge crossed in the key's direction raises its exit.
+TEST_F(blackbox, hero_beside_the_map_is_blocked_and_exits_only_across_an_edge) {
+    const struct {
+        const char *key;
+        int flag;
+    } cases[] = {{"up", 0}, {"down", 0}, {"left", 0}, {"right", 4}};
+    writemap("m", mapform(FREE));
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.key);
+        startat(49, 10, 3, "TAG,AUTO\nMOVECHAR,0,2,3\nENDTAG\n" + EXITS);
+        vkt::runresult r = run(std::string("1200 dump before.json\n1300 press ") + c.key + "\n1800 dump d.json\n");
+        ASSERT_EQ(r.status, 0) << r.err;
+        json b = dump("before.json")["chars"][0], d = dump("d.json");
+        ASSERT_EQ(b["x"], 780);
+        EXPECT_EQ(d["chars"][0]["x"], 780);
+        EXPECT_EQ(d["chars"][0]["y"], 165);
+        if (c.flag == 0) {
+            EXPECT_TRUE(d["flags"].empty()) << d["flags"];
+        } else {
+            EXPECT_GT(d["flags"].value(std::to_string(c.flag), 0), 10);
+        }
     }
 }
 
@@ -553,7 +585,8 @@ TEST_F(blackbox, walking_phase_and_one_direction_per_pass) {
         writemap("m", mapform(FREE));
         startat(10, 20, 3, "TAG,AUTO\nFRAME,0,3," + std::to_string(start) + "\nENDTAG");
         std::string play = "300 press right\n320 press up\n";
-        for (int t = 330; t <= 510; t += 20) play += std::to_string(t) + " dump r" + std::to_string(t) + ".json\n";
+        for (int t = 330; t <= 510; t += 20)
+            play += std::to_string(t) + " dump r" + std::to_string(t) + ".json\n" + std::to_string(t) + " shot r" + std::to_string(t) + ".png\n";
         play += "520 release right\n700 dump up.json\n700 release up\n900 dump still1.json\n1100 dump still2.json\n";
         vkt::runresult r = run(play);
         ASSERT_EQ(r.status, 0) << r.err;
@@ -565,12 +598,36 @@ TEST_F(blackbox, walking_phase_and_one_direction_per_pass) {
             EXPECT_EQ(h["y"], 315) << t;
             EXPECT_EQ(h["frame"], expect) << "after " << n << " steps";
             EXPECT_EQ(h["stepcount"], n % 3);
+            const int shown[] = {0, 1, 0, 2};
+            int f = h["frame"];
+            EXPECT_EQ(shot("r" + std::to_string(t) + ".png").at(112, 82), HEROBASE + 36 + (f >= 0 && f < 4 ? shown[f] : f)) << t;
         }
         json up = dump("up.json")["chars"][0];
         EXPECT_LT(up["y"].get<int>(), 315);
         EXPECT_EQ(up["dir"], 0);
         json s1 = dump("still1.json")["chars"][0], s2 = dump("still2.json")["chars"][0];
         EXPECT_EQ(s1, s2);
+    }
+}
+
+// Two direction keys held: the first of Right, Up, Down, Left is the one handled, every pass.
+TEST_F(blackbox, first_direction_key_in_order_wins) {
+    const struct {
+        const char *first, *second;
+        int dir, dx, dy;
+    } cases[] = {{"up", "right", 3, 1, 0}, {"down", "up", 0, 0, -1}, {"left", "down", 1, 0, 1}, {"left", "up", 0, 0, -1}};
+    writemap("m", mapform(FREE));
+    for (const auto &c : cases) {
+        SCOPED_TRACE(std::string(c.first) + "+" + c.second);
+        startat(20, 20, 2, "");
+        vkt::runresult r = run(std::string("300 press ") + c.first + "\n300 press " + c.second + "\n500 dump d.json\n");
+        ASSERT_EQ(r.status, 0) << r.err;
+        json h = dump("d.json")["chars"][0];
+        EXPECT_EQ(h["dir"], c.dir);
+        int n = std::abs(h["x"].get<int>() - 315) + std::abs(h["y"].get<int>() - 315);
+        EXPECT_GT(n, 10);
+        EXPECT_EQ(h["x"], 315 + c.dx * n);
+        EXPECT_EQ(h["y"], 315 + c.dy * n);
     }
 }
 
@@ -688,12 +745,14 @@ TEST_F(blackbox, characters_load_from_the_character_file) {
     writechars("CHARFILES,0\nCHAR,7,Guard,2,4,25,1,5,6,10\n"
                "CHAR,8,Abcdefghijklmnopqrst,1,1,1,0,0,-1,0\n"
                "CHAR,9,Old,1,1,1,0,0,0,0,CHAR,\n9,\nNew,\n3,3,\n3,1,1,1,3\n"
-               "CHAR,11,Walker,1,1,40,0,2,2,0\n");
+               "CHAR,11,Walker,1,1,40,0,2,2,0\n"
+               "CHAR,21,CHAR,5,6,30,1,2,3,4,5,6\n"     // a name "CHAR" starts a record too
+               "CHAR,12,Short,1\n");                    // cut short by the end of the file
     writemap("m", mapform(FREE));
     startat(25, 25, 1,
             "TAG,AUTO\nLOADCHAR,2,3,4,1,7\nLOADCHAR,3,5,6,2,7\nLOADCHAR,4,0,0,0,8\nLOADCHAR,5,49,49,3,9\n"
             "LOADCHAR,6,1,1,1,99\nLOADCHAR,1,30,30,1,11\nROAMCHAR,1\nDELCHAR,1\n"
-            "ROAMCHAR,8\nLOADCHAR,8,40,40,2,7\nENDTAG");
+            "ROAMCHAR,8\nLOADCHAR,8,40,40,2,7\nLOADCHAR,7,2,2,1,5\nLOADCHAR,9,3,3,1,12\nENDTAG");
     vkt::runresult r = run("500 dump d.json\n2500 dump later.json\n", 1, "", "",
                            "0 press enter\n50 release enter\n75 dump startup.json\n100 press enter\n150 release enter\n");
     ASSERT_EQ(r.status, 0) << r.err;
@@ -721,6 +780,9 @@ TEST_F(blackbox, characters_load_from_the_character_file) {
         {6, {{"sprite", -1}, {"name", ""}, {"x", 0}, {"y", 0}, {"weapon", -1}}},   // no record 99: as CHANGEMAP left it
         {1, {{"sprite", -1}, {"x", 0}, {"y", 0}, {"dir", 0}, {"name", "Walker"}, {"hp", 40}, {"weapon", 2}}},
         {8, {{"id", 7}, {"name", "Guard"}}},
+        {7, {{"id", 5}, {"name", "6"}, {"actions", 30}, {"parry", 1}, {"hp", 2}, {"maxhp", 2}, {"sprite", 3}, {"weapon", 4},
+             {"shield", 5}, {"exp", 6}}},
+        {9, {{"id", 12}, {"name", "Short"}, {"actions", 1}, {"parry", 0}, {"hp", 0}, {"sprite", 0}, {"shield", 0}, {"x", 60}}},
     };
     for (const auto &e : expect)
         for (auto &[k, v] : e.fields.items()) EXPECT_EQ(d["chars"][e.slot][k], v) << "slot " << e.slot << " " << k;
