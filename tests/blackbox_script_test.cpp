@@ -253,7 +253,7 @@ TEST_F(blackbox, space_in_front_of_a_character_runs_its_talk) {
                            ",1,7,ENDTAG\n"
                            "TAG,ACTION,ADDTOFLAG,2,1,IFTALK,3,NULL,IFTALK,4,TALK,ENDTAG\n"
                            "TAG,TALK,SETFLAG,1,1,ENDTAG\nENDSCRIPT\n");
-        play("300 press space\n310 release space\n500 dump d.json\n600 quit\n");
+        play("300 press space\n340 release space\n500 dump d.json\n600 quit\n");
         json d = dump("d.json");
         EXPECT_EQ(flag(d, 2), 1);                 // one ACTION run for one press
         EXPECT_EQ(flag(d, 1), c.talks ? 1 : 0);
@@ -350,6 +350,30 @@ TEST_F(blackbox, touch_solid_and_action_spots) {
             EXPECT_EQ(flag(d, 4), c.spotx == 5 ? 1 : 0);
         }
     }
+}
+
+// A talk from end to end: Space below a character runs its block, the message waits for a new
+// Space, the flag set after it changes what the character says the second time.
+TEST_F(blackbox, talking_twice_to_a_character) {
+    gamefile("KARVELT\\SCRIPTS\\chars.scr", "CHAR,7,Pim,1,1,10,0,0,-1,0\n");
+    script("map1", "TAG,A,START,CHANGEMAP,map2,5,5,0,ENDTAG\n");
+    script("map2", "TAG,AUTO,LOADCHAR,1,5,4,1,7,ENDTAG\n"
+                   "TAG,ACTION,IFTALK,1,PIM,ENDTAG\n"
+                   "TAG,PIM,CHECK,1,EQ,0,AGAIN,SAY,Hello there,\"\",\"\",SETFLAG,1,1,ENDTAG\n"
+                   "TAG,AGAIN,SAY,Hello again,\"\",\"\",ADDTOFLAG,2,1,ENDTAG\nENDSCRIPT\n");
+    play("300 press space\n340 release space\n400 dump first.json\n500 type  \n600 dump between.json\n"
+         "700 press space\n740 release space\n800 dump second.json\n900 type  \n1000 dump end.json\n1100 quit\n");
+    json first = dump("first.json"), between = dump("between.json"), second = dump("second.json"),
+         end = dump("end.json");
+    EXPECT_EQ(first["textline1"], "HELLO THERE");
+    EXPECT_EQ(first["eventname"], "");
+    EXPECT_EQ(flag(first, 1), 0);
+    EXPECT_EQ(between["textline1"], "");
+    EXPECT_EQ(flag(between, 1), 1);
+    EXPECT_EQ(second["textline1"], "HELLO AGAIN");
+    EXPECT_EQ(end["textline1"], "");
+    EXPECT_EQ(flag(end, 2), 1);
+    EXPECT_EQ(end["chars"][0]["y"], 90);     // talking does not move the hero
 }
 
 // Walking off each edge of the map runs that edge's exit block; an exit block that changes the
@@ -596,13 +620,28 @@ TEST_F(battlegame, escape_roll_decides_message_and_outcome) {
     setup("OUTCOME,1,ESC,SETFLAG,9,1");
     script("map1", "TAG,A,START,LOADCHAR,0,5,5,1,50,LOADCHAR,1,6,6,1,60,FIGHT,0,1,OUTCOME,1,ESC,SETFLAG,9,1,ENDTAG\n"
                    "TAG,ESC,SETFLAG,8,1,ENDTAG\n");
+    // A font in which "O" inks its top-left pixel and "o" its bottom-right one.
+    std::string glyphs;
+    for (int i = 0; i < 256; ++i) {
+        std::string g(25, '0');
+        if (i == 'O') g[0] = '1';
+        if (i == 'o') g[24] = '1';
+        glyphs += g + "\n";
+    }
+    gamefile("FONT.DAT", glyphs);
     bool seen[2] = {false, false};
     for (int seed = 1; seed <= 12 && !(seen[0] && seen[1]); ++seed) {
         SCOPED_TRACE("seed " + std::to_string(seed));
         play("300 press down\n310 release down\n400 press down\n410 release down\n"
-             "500 press space\n510 release space\n700 dump msg.json\n"
+             "500 press space\n510 release space\n700 dump msg.json\n700 shot msg.png\n"
              "800 press space\n810 release space\n" + dumps(900, 12000, 200) + "12100 quit\n", seed);
         json msg = dump("msg.json");
+        // The battle's message box draws "You ..." in upper case: the "O" of its second cell.
+        vkt::pngimage shot;
+        ASSERT_TRUE(vkt::readpng(dir + "/msg.png", shot));
+        EXPECT_EQ(shot.at(15 + 6 + 1, 169), 230);
+        EXPECT_EQ(shot.at(15 + 6 + 1 + 1, 170), 245);
+        EXPECT_NE(shot.at(15 + 6 + 5, 173), 230);
         if (msg["escapestate"] == 1) {
             seen[0] = true;
             EXPECT_EQ(msg["textline1"], "You escape from battle.");
@@ -694,7 +733,7 @@ TEST_F(battlegame, missing_equipment_does_not_keep_the_last_fights) {
         play("300 dump first.json\n"
              "400 press down\n410 release down\n500 press down\n510 release down\n"   // Run
              "600 press space\n610 release space\n"
-             "700 press space\n710 release space\n800 dump second.json\n900 quit\n", seed);
+             "700 press space\n740 release space\n800 dump second.json\n900 quit\n", seed);
         json first = dump("first.json");
         EXPECT_EQ(first["weapons"][1]["name"], "Club");
         EXPECT_EQ(first["shieldname2"], "Other");
