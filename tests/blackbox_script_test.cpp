@@ -844,6 +844,36 @@ TEST_F(battlegame, panel_lines_join_name_and_hit_points) {
     EXPECT_NE(shot.at(slash + 6, 120), 4);
 }
 
+// A critical: double damage, the result line, and the arena flashing in colour 1. A frame is
+// shown after its delays, so the flash drawn in the frame after the critical stays visible while
+// the following frame waits; two attacks a turn keep the exchange going that long.
+TEST_F(battlegame, a_critical_hit_flashes_the_arena) {
+    gamefile("KARVELT\\SCRIPTS\\chars.scr", "CHAR,50,Kell,2,0,40,0,3,-1,0\nCHAR,60,Grub,0,0,100,0,4,-1,0\n");
+    gamefile("KARVELT\\SCRIPTS\\weap.scr",
+             "WEAPON,3,Blade,5,0,0,EXP,0,-1,Cut,-100,100,Jab,0,0,Hit,0,0,ENDWEAPON\n");
+    script("map1", "TAG,A,START,LOADCHAR,0,5,5,1,50,LOADCHAR,1,6,6,1,60,FIGHT,0,1,ENDTAG\n");
+    std::ostringstream shots;
+    for (int t = 3000; t <= 8000; t += 50) shots << t << " shot s" << t << ".png\n" << t << " dump d" << t << ".json\n";
+    play("300 press space\n310 release space\n400 press space\n410 release space\n500 press space\n510 release space\n" +
+         shots.str() + "8100 quit\n");
+    json crit = firstdump(3000, 8000, 50, [](const json &d) { return d["actiontext1"] != ""; });
+    ASSERT_FALSE(crit.is_null()) << "no attack seen";
+    EXPECT_EQ(crit["actiontext1"], "CutCRITICAL");
+    EXPECT_EQ(crit["hp2"], 90);
+    EXPECT_LE(crit["expgained"], 19);
+    EXPECT_EQ(crit["battleshift"], -3);
+    int flashes = 0;
+    for (int t = 3000; t <= 8000; t += 50) {
+        vkt::pngimage shot;
+        ASSERT_TRUE(vkt::readpng(dir + "/s" + std::to_string(t) + ".png", shot));
+        bool flash = true;
+        for (int y = 61; y <= 104 && flash; ++y)
+            for (int x = 90; x <= 149 && flash; ++x) flash = shot.at(x, y) == 1;
+        flashes += flash ? 1 : 0;
+    }
+    EXPECT_GE(flashes, 2);     // shown while a frame of 9 delay steps waits
+}
+
 // A foe that always hits a hero of one hit point. The hero runs; when the roll fails, the foe
 // wins that very turn: the hero is not removed, nothing is marked, the experience is still
 // given, and OUTCOME sees 2.
