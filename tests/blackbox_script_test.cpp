@@ -210,6 +210,34 @@ TEST_F(blackbox, jumpchar_of_the_hero_leaves_the_camera_until_the_next_frame) {
     EXPECT_EQ(after["camy"], 240);
 }
 
+// MOVECHAR walks the hero one pixel per frame delay, 15 per tile, with the camera following;
+// ROAMCHAR lets a character roam from the next frame until the next map change.
+TEST_F(blackbox, movechar_paces_the_walk_and_roaming_ends_at_a_map_change) {
+    gamefile("KARVELT\\SCRIPTS\\chars.scr", "CHAR,7,Pim,1,1,10,0,0,-1,0\n");
+    script("map1", "TAG,A,START,CHANGEMAP,map2,10,10,1,ENDTAG\nTAG,AUTO,SETFLAG,3,1,ENDTAG\n");
+    script("map2", "TAG,AUTO,LOADCHAR,2,20,20,1,7,ROAMCHAR,2,MOVECHAR,0,3,3,SETFLAG,1,1,SAY,x,\"\",\"\",ENDTAG\n"
+                   "TAG,ACTION,CHANGEMAP,map1,5,5,1,ENDTAG\nENDSCRIPT\n");
+    // The walk starts at the title's key (100 ms) and takes 45 delays of 21 ms.
+    play("1000 dump walking.json\n1100 dump walked.json\n1200 type  \n1600 dump roaming.json\n"
+         "1700 press space\n1740 release space\n1900 dump changed.json\n2000 quit\n");
+    json walking = dump("walking.json"), walked = dump("walked.json"), roaming = dump("roaming.json"),
+         changed = dump("changed.json");
+    EXPECT_EQ(flag(walking, 1), 0);
+    EXPECT_GT(walking["chars"][0]["x"], 195);
+    EXPECT_LT(walking["chars"][0]["x"], 210);
+    EXPECT_EQ(walking["camx"], walking["chars"][0]["x"].get<int>() - 105);
+    EXPECT_EQ(walking["chars"][2]["roaming"], 0);     // not yet: the walk holds the game loop
+    EXPECT_EQ(walking["chars"][2]["x"], 315);
+    EXPECT_EQ(flag(walked, 1), 1);
+    EXPECT_EQ(walked["chars"][0]["x"], 210);
+    EXPECT_EQ(walked["chars"][0]["frame"], 0);
+    EXPECT_EQ(walked["camx"], 105);
+    EXPECT_NE(roaming["chars"][2]["roaming"], -1);
+    EXPECT_EQ(changed["mapname"], "map1");
+    for (int i = 0; i < 11; ++i) EXPECT_EQ(changed["chars"][i]["roaming"], -1) << i;
+    EXPECT_EQ(flag(changed, 3), 1);
+}
+
 // PAUSE n lets n + 1 frame delays pass, each a little over 20 ms (21 ms on the virtual clock);
 // a negative count none.
 TEST_F(blackbox, pause_waits_one_tick_more_than_its_count) {
