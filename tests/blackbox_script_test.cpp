@@ -628,7 +628,8 @@ TEST_F(battlegame, won_fight_tells_the_experience_and_removes_the_foe) {
     EXPECT_EQ(msg["chars"][0]["hp"], 40);
     EXPECT_EQ(msg["escapestate"], 0);
     EXPECT_EQ(msg["movecount"], json({0, 0, 0}));
-    EXPECT_EQ(msg["hp2"], -4);                           // 1 less the blade's 5, spread 0
+    EXPECT_EQ(msg["hp2"], -4);
+    EXPECT_EQ(msg["cursor"], 0);                         // set back after the move menu                           // 1 less the blade's 5, spread 0
     EXPECT_LE(gained, 9);                                // one hit's experience, the foe made none
     json hit = firstdump(1000, 20000, 250, [](const json &d) { return d["actiontext1"] != ""; });
     if (!hit.is_null()) {
@@ -647,7 +648,7 @@ TEST_F(battlegame, won_fight_tells_the_experience_and_removes_the_foe) {
 TEST_F(battlegame, escape_roll_decides_message_and_outcome) {
     setup("OUTCOME,1,ESC,SETFLAG,9,1");
     script("map1", "TAG,A,START,LOADCHAR,0,5,5,1,50,LOADCHAR,1,6,6,1,60,FIGHT,0,1,OUTCOME,1,ESC,SETFLAG,9,1,ENDTAG\n"
-                   "TAG,ESC,SETFLAG,8,1,ENDTAG\n");
+                   "TAG,ESC,SETFLAG,8,1,CHOSE,2,RAN,ENDTAG\nTAG,RAN,SETFLAG,7,1,ENDTAG\n");
     // A font in which "O" inks its top-left pixel and "o" its bottom-right one.
     std::string glyphs;
     for (int i = 0; i < 256; ++i) {
@@ -675,6 +676,7 @@ TEST_F(battlegame, escape_roll_decides_message_and_outcome) {
             EXPECT_EQ(msg["textline1"], "You escape from battle.");
             json d = dump("d900.json");
             EXPECT_EQ(flag(d, 8), 1);
+            EXPECT_EQ(flag(d, 7), 1);        // the command menu left its row "Run" in the cursor
             EXPECT_EQ(flag(d, 9), 0);
             EXPECT_EQ(d["chars"][1]["hp"], 1);
             EXPECT_EQ(d["chars"][1]["sprite"], 0);
