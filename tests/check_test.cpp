@@ -96,6 +96,11 @@ TEST_F(checker, script_mistakes_are_reported_with_their_lines) {
         "map1.scr:3: warning: block \"AUTO\" has no \"ENDTAG\"",
     };
     for (const char *e : expected) EXPECT_NE(r.out.find(e), std::string::npos) << e << "\n" << r.out;
+    EXPECT_EQ(r.out.find("no \"ENDSCRIPT\""), std::string::npos) << r.out;
+
+    vkt::writefile(dir + "/g/KARVELT/SCRIPTS/map1.scr", "TAG,BEGIN,START,CHANGEMAP,map1,3,3,1\nENDTAG\n");
+    r = check(dir + "/g");
+    EXPECT_NE(r.out.find("map1.scr: warning: no \"ENDSCRIPT\""), std::string::npos) << r.out;
 }
 
 TEST_F(checker, data_file_mistakes_are_reported) {

@@ -3,7 +3,6 @@
 
 #include <cstdlib>
 #include <map>
-#include <set>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -135,91 +134,14 @@ TEST_F(demoworld, scripts_name_event_spots_and_free_ground) {
     for (const char *command : {"CHECKACTION", "LOADCHAR", "JUMPCHAR", "CHANGEMAP"}) EXPECT_GT(seen[command], 0) << command;
 }
 
-// The operands of each command, in file order: 'i' a whole number, 't' a text, 'b' a block name.
-const std::map<std::string, std::string> OPERANDS = {
-    {"CHECK", "itib"}, {"OUTCOME", "ib"},    {"CHECKACTION", "iib"}, {"IFTALK", "ib"},   {"CHOICE", "ttt"},
-    {"CHOSE", "ib"},   {"LOOKAT", "ii"},     {"MOVECHAR", "iii"},    {"DELCHAR", "i"},   {"START", ""},
-    {"SETFLAG", "ii"}, {"ADDTOFLAG", "ii"},  {"CHANGEMAP", "tiii"},  {"SAY", "ttt"},     {"UPDATESCREEN", ""},
-    {"LOADCHAR", "iiiii"}, {"CHARDIR", "ii"}, {"ROAMCHAR", "i"},     {"FIGHT", "ii"},    {"FRAME", "iii"},
-    {"PAUSE", "i"},    {"JUMPCHAR", "iiii"}, {"ENDTAG", ""},
-};
-
-bool wholenumber(const std::string &s) {
-    size_t start = (!s.empty() && (s[0] == '-' || s[0] == '+')) ? 1 : 0;
-    return s.size() > start && s.find_first_not_of("0123456789", start) == std::string::npos;
-}
-
-// Reads a script as blocks of known commands and reports what the engine would silently pass over:
-// a misspelt command, a number that is not one, a jump to a block that is not there, a text too
-// long for the text box (50 characters), a block left open.
-std::vector<std::string> scriptfaults(const std::string &map) {
-    std::vector<std::string> faults;
-    std::set<std::string> blocks;
-    std::vector<std::string> targets;
-    vk::reader r = vk::openread(vk::basepath + "\\SCRIPTS\\" + map + ".scr");
-    bool inblock = false, ended = false;
-    while (!vk::atend(r) && !ended) {
-        std::string word = vk::readtext(r);
-        if (word.empty() && vk::atend(r)) break;
-        if (word[0] == ';') continue;
-        if (!inblock) {
-            if (word == "ENDSCRIPT") {
-                ended = true;
-            } else if (word == "TAG") {
-                blocks.insert(vk::readtext(r));
-                inblock = true;
-            } else {
-                faults.push_back("outside a block: " + word);
-            }
-            continue;
-        }
-        auto command = OPERANDS.find(word);
-        if (command == OPERANDS.end()) {
-            faults.push_back("not a command: " + word);
-            continue;
-        }
-        for (char kind : command->second) {
-            std::string operand = vk::readtext(r);
-            if (kind == 'i' && !wholenumber(operand)) faults.push_back(word + " wants a number, not " + operand);
-            if (kind == 'b' && operand != "NULL") targets.push_back(operand);
-            if (kind == 't' && operand.size() > 50) faults.push_back(word + " text too long: " + operand);
-            if (kind == 't' && word == "CHANGEMAP" && vkt::readfile(GAMEDIR + "/KARVELT/MAPS/" + operand + ".map").empty())
-                faults.push_back("no map " + operand);
-        }
-        if (word == "ENDTAG") inblock = false;
-    }
-    vk::closeread(r);
-    if (!ended) faults.push_back("no ENDSCRIPT after the last block");
-    for (const std::string &t : targets)
-        if (!blocks.count(t)) faults.push_back("no block " + t);
-    return faults;
-}
-
 // The engine ignores words it does not know and jumps nowhere for names it cannot find, so a typo in
-// a script shows only as a story that quietly stops working; here it shows by name.
+// a script shows only as a story that quietly stops working; the data checker names it instead.
 TEST_F(demoworld, scripts_hold_only_known_commands_and_blocks) {
-    for (const demomap &m : DEMOMAPS) {
-        SCOPED_TRACE(m.name);
-        std::vector<std::string> faults = scriptfaults(m.name);
-        EXPECT_TRUE(faults.empty()) << ::testing::PrintToString(faults);
-    }
-}
-
-// The checker itself: a fixture with one fault of each kind is reported in full.
-TEST_F(demoworld, script_checker_names_each_fault) {
-    ASSERT_EQ(unlink("KARVELT"), 0);
-    vkt::writefile("KARVELT\\SCRIPTS\\bad.scr",
-                   "TAG,A\nSETFLGA,1,1\nPAUSE,x\nCHECK,1,EQ,0,NOWHERE\n"
-                   "SAY,\"A line of text that is much too long for the text box here\",\"\",\"\"\n"
-                   "CHANGEMAP,nomap,1,1,1\nENDTAG\nstray\n");
-    std::vector<std::string> faults = scriptfaults("bad");
-    std::set<std::string> got(faults.begin(), faults.end());
-    for (const char *f : {"not a command: SETFLGA", "PAUSE wants a number, not x", "no block NOWHERE",
-                          "no map nomap", "outside a block: stray", "no ENDSCRIPT after the last block"})
-        EXPECT_TRUE(got.count(f)) << f << " in " << ::testing::PrintToString(faults);
-    bool toolong = false;
-    for (const std::string &f : faults) toolong = toolong || f.rfind("SAY text too long", 0) == 0;
-    EXPECT_TRUE(toolong);
+    std::string out = dir + "/check.txt";
+    int status = std::system(("'" VOKULO_CHECK "' --root '" + GAMEDIR + "' >'" + out + "' 2>&1").c_str());
+    std::string report = vkt::readfile(out);
+    EXPECT_EQ(status, 0) << report;
+    EXPECT_NE(report.find("0 errors, 0 warnings; maps checked: 2"), std::string::npos) << report;
 }
 
 // Each kind of spot the story relies on is where the scripts expect it.

@@ -390,6 +390,7 @@ void checkscript(const std::string &map, bool firstmap) {
             scanoperands(sc, w, c->second);
         }
     }
+    if (!sc.afterend) report(in.path, 0, false, "no \"ENDSCRIPT\": every event searches the whole file");
     if (sc.inblock) report(in.path, sc.blockline, false, "block \"" + sc.blockname + "\" has no \"ENDTAG\": it runs to the end of the file");
     for (const use &j : sc.jumps)
         if (!sc.blocks.count(j.target)) report(in.path, j.line, true, "there is no block \"" + j.target + "\" to jump to");
