@@ -31,6 +31,7 @@ extern long long flipcount;                      // page flips so far
 struct runoptions {
     std::string root;            // directory holding FONT.DAT and KARVELT; empty: current
     bool editor = false;         // start in the map editor
+    std::string editormap;       // the map the editor opens without asking; empty: ask "Enter Map:"
     bool window = false;         // a window instead of full screen
     int scale = 3;               // window scale
     bool seeded = false;         // a seed was given

@@ -28,6 +28,16 @@ constexpr int KEY_UP = 0x48;
 constexpr int KEY_LEFT = 0x4B;
 constexpr int KEY_RIGHT = 0x4D;
 constexpr int KEY_DOWN = 0x50;
+// ---------------------------------------------------------------- further keys (the tools' keys)
+constexpr int KEY_TAB = 0x0F;
+constexpr int KEY_CTRL = 0x1D;
+constexpr int KEY_SHIFT = 0x2A;
+constexpr int KEY_RSHIFT = 0x36;
+constexpr int KEY_ALT = 0x38;
+constexpr int KEY_ENTER = 0x1C;
+constexpr int KEY_F1 = 0x3B;             // F1 to F10 follow one another: 0x3B + n - 1
+constexpr int KEY_F11 = 0x57;
+constexpr int KEY_F12 = 0x58;
 
 using spritetable = std::array<spriteimage, SPRITESLOTS>;
 

@@ -577,4 +577,52 @@ TEST_F(editortest, refused_map_name_is_asked_for_again) {
     EXPECT_EQ(dumpgrid(j), patterngrid());
 }
 
+TEST_F(editortest, a_map_named_on_the_command_line_opens_without_the_prompt) {
+    writegame(dir, "m1");
+    std::string input = "0 press space\n20 release space\n100 press space\n120 release space\n200 type h\n"
+                        "300 dump " + dir + "/state.json\n";
+    vkt::writefile(dir + "/input.txt", input);
+    vkt::writefile(dir + "/stdin.txt", "");
+    vkt::runresult r = vkt::runvokulo("--headless --editor m1 --seed 7 --root '" + dir + "' --input '" + dir +
+                                          "/input.txt'", dir, dir + "/stdin.txt");
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.out.find("Enter Map:"), std::string::npos) << r.out;
+    nlohmann::json j = vkt::readjson(dir + "/state.json");
+    EXPECT_EQ(j["mapname"], "m1");
+    EXPECT_EQ(dumpgrid(j), patterngrid());
+    EXPECT_EQ(j["edittile"], 1);
+}
+
+TEST_F(editortest, a_command_line_map_name_that_leaves_the_maps_folder_is_a_usage_error) {
+    for (const char *bad : {"'../x'", "'/etc/x'", "''"}) {
+        SCOPED_TRACE(bad);
+        vkt::runresult r = vkt::runvokulo(std::string("--headless --editor ") + bad + " --root '" + dir + "'", dir);
+        EXPECT_EQ(r.status, 2);
+        EXPECT_NE(r.err.find("map name"), std::string::npos) << r.err;
+    }
+}
+
+// Held modifiers change a letter's keystroke as a keyboard does: Shift gives the upper case (which the
+// editor ignores), Ctrl the control character (which the editor's own keys never are).
+TEST_F(editortest, modifiers_turn_letters_into_other_keystrokes) {
+    struct modcase {
+        const char *modifier;
+        int edittile;   // after one "h" pressed with the modifier held, then one plain "h"
+    };
+    const modcase cases[] = {{"", 2}, {"shift", 1}, {"ctrl", 1}, {"alt", 2}};
+    writegame(dir, "m1");
+    for (const modcase &c : cases) {
+        SCOPED_TRACE(c.modifier);
+        std::string mod = c.modifier;
+        std::vector<std::string> tail;
+        if (!mod.empty()) tail.push_back("press " + mod);
+        tail.insert(tail.end(), {"press h", "release h"});
+        if (!mod.empty()) tail.push_back("release " + mod);
+        tail.insert(tail.end(), {"press h", "release h", "dump " + dir + "/state.json"});
+        vkt::runresult r = runeditor(dir, "m1\n", "", tail);
+        EXPECT_EQ(r.status, 0) << r.err;
+        EXPECT_EQ(vkt::readjson(dir + "/state.json")["edittile"], c.edittile);
+    }
+}
+
 }  // namespace

@@ -362,6 +362,9 @@ TEST_F(keyboard, autoplay_key_names_give_the_pc_scancodes_and_characters) {
         {"left", KEY_LEFT, 256 + KEY_LEFT},                   {"right", KEY_RIGHT, 256 + KEY_RIGHT},
         {"a", 0x1E, 'a'},      {"z", 0x2C, 'z'},              {"1", 0x02, '1'},           {"0", 0x0B, '0'},
         {"'", 0x28, '\''},     {"[", 0x1A, '['},              {"]", 0x1B, ']'},
+        {"tab", 0x0F, 9},      {"f1", 0x3B, 256 + 0x3B},      {"f5", 0x3F, 256 + 0x3F},  {"f10", 0x44, 256 + 0x44},
+        {"f11", 0x57, NOKEYSTROKE},                           {"f12", 0x58, NOKEYSTROKE},
+        {"ctrl", 0x1D, NOKEYSTROKE}, {"shift", 0x2A, NOKEYSTROKE}, {"alt", 0x38, NOKEYSTROKE},
     };
     for (const keyname &k : cases) {
         SCOPED_TRACE(k.name);
@@ -371,7 +374,7 @@ TEST_F(keyboard, autoplay_key_names_give_the_pc_scancodes_and_characters) {
         EXPECT_EQ(keystroke, k.keystroke);
     }
     int scancode, keystroke;
-    for (const char *bad : {"A", "f1", "", "escape", "/"}) EXPECT_FALSE(autoplaykey(bad, scancode, keystroke)) << bad;
+    for (const char *bad : {"A", "F1", "f0", "f13", "", "escape", "/"}) EXPECT_FALSE(autoplaykey(bad, scancode, keystroke)) << bad;
 }
 
 TEST_F(keyboard, draws_are_fifteen_bit_fractions_and_a_seed_repeats_them) {

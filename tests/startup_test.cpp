@@ -105,7 +105,7 @@ TEST_F(program, bad_autoplay_lines_are_refused_before_the_game_starts) {
         const char *why;
     };
     const badline cases[] = {
-        {"x press space", "time"},        {"10 jump", "unknown command"},  {"10 press tab", "unknown key"},
+        {"x press space", "time"},        {"10 jump", "unknown command"},  {"10 press f13", "unknown key"},
         {"10 dump", "needs a file"},      {"10 quit now", "no argument"},  {"10", "command"},
         {"20 quit\n10 quit", "backwards"},
     };

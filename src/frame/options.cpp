@@ -8,11 +8,12 @@
 #include "../gfx/autoplay.h"
 #include "../gfx/platform.h"
 #include "frame.h"
+#include "world.h"
 
 namespace vk {
 
 static const char *usage =
-    "usage: vokulo [--root DIR] [--editor] [--window] [--scale N] [--seed N] [--headless] [--input FILE]\n"
+    "usage: vokulo [--root DIR] [--editor [MAP]] [--window] [--scale N] [--seed N] [--headless] [--input FILE]\n"
     "              [--help] [--version]\n";
 
 static bool wholenumber(const char *s, long long lo, long long hi, long long &out) {
@@ -49,6 +50,14 @@ int parseoptions(int argc, char **argv, runoptions &out, std::string &error) {
             out.root = v;
         } else if (a == "--editor") {
             out.editor = true;
+            // An optional map name follows: the editor then opens it without asking.
+            if (i + 1 < argc && argv[i + 1][0] != '-') {
+                out.editormap = argv[++i];
+                if (out.editormap.empty() || !validmapname(out.editormap)) {
+                    error = "bad map name \"" + out.editormap + "\" (it must stay inside the maps folder)";
+                    return 2;
+                }
+            }
         } else if (a == "--window") {
             out.window = true;
         } else if (a == "--headless") {

@@ -108,7 +108,9 @@ void terminationreport() {
 // The whole run: first values, map prompt, banner, screen, init, game or editor, report.
 void startupsequence() {
     initialvalues();
-    if (editormode == 1) {
+    if (editormode == 1 && !options.editormap.empty()) {
+        mapname = options.editormap;   // named on the command line: no question
+    } else if (editormode == 1) {
         // The editor's map: names that would leave the map folder are asked for again.
         for (;;) {
             std::string answer = promptline("Enter Map:");

@@ -20,11 +20,20 @@ bool autoplaykey(const std::string &name, int &scancode, int &keystroke) {
         {"left", 0x4B, 256 + 0x4B}, {"right", 0x4D, 256 + 0x4D}, {"'", 0x28, '\''},
         {".", 0x34, '.'},          {",", 0x33, ','},          {";", 0x27, ';'},
         {"#", 0x2B, '#'},          {"[", 0x1A, '['},          {"]", 0x1B, ']'},
+        {"tab", 0x0F, 9},          {"ctrl", 0x1D, NOKEYSTROKE}, {"shift", 0x2A, NOKEYSTROKE},
+        {"alt", 0x38, NOKEYSTROKE}, {"f11", 0x57, NOKEYSTROKE}, {"f12", 0x58, NOKEYSTROKE},
     };
     for (const named &n : specials)
         if (name == n.name) {
             scancode = n.scancode;
             keystroke = n.keystroke;
+            return true;
+        }
+    // F1 to F10 are special keys with keystrokes of their own; F11 and F12 only have a held state.
+    for (int n = 1; n <= 10; ++n)
+        if (name == "f" + std::to_string(n)) {
+            scancode = 0x3B + n - 1;
+            keystroke = 256 + scancode;
             return true;
         }
     if (name.size() != 1) return false;

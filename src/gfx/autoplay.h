@@ -16,7 +16,10 @@ struct autoplaycommand {
 // Reads an autoplay file; on a bad line returns false with "FILE:LINE: reason" in error.
 bool readautoplay(const std::string &path, std::vector<autoplaycommand> &out, std::string &error);
 
-// Key name to scancode and keystroke code (0..255, or 256 + scancode); false for an unknown name.
+constexpr int NOKEYSTROKE = -1;  // a key that queues no keystroke (Ctrl, Shift, Alt, F11, F12)
+
+// Key name to scancode and keystroke code (0..255, 256 + scancode, or NOKEYSTROKE); false for an
+// unknown name.
 bool autoplaykey(const std::string &name, int &scancode, int &keystroke);
 
 // The commands of this run (headless backend).

@@ -51,12 +51,23 @@ static void presskeystroke(int code) {
         headless.typing.push_back(code);
 }
 
+// The keystroke of a letter as the held modifiers make it, as a keyboard does: with Ctrl its control
+// character (Ctrl+Z is 26), with Shift its upper case; other keys are not changed.
+static int modifiedkeystroke(int code) {
+    if (code < 'a' || code > 'z') return code;
+    if (keydown(KEY_CTRL)) return code - 'a' + 1;
+    if (keydown(KEY_SHIFT) || keydown(KEY_RSHIFT)) return code - 'a' + 'A';
+    return code;
+}
+
 static void runcommand(const autoplaycommand &c) {
     if (c.verb == "press") {
         keyevent(c.scancode, true);
-        presskeystroke(c.keystroke);
+        int code = modifiedkeystroke(c.keystroke);
+        if (code == NOKEYSTROKE) return;
+        presskeystroke(code);
         headless.repeatat[c.scancode] = headless.now + REPEATDELAY;
-        headless.repeatcode[c.scancode] = c.keystroke;
+        headless.repeatcode[c.scancode] = code;
     } else if (c.verb == "release") {
         keyevent(c.scancode, false);
         headless.repeatat[c.scancode] = 0;

@@ -122,6 +122,10 @@ static int keystrokeof(const SDL_Keysym &sym, const keymapping *m) {
     case SDL_SCANCODE_TAB: return 9;
     default: break;
     }
+    // Ctrl with a letter gives the letter's control character (Ctrl+Z is 26), as a keyboard does;
+    // Ctrl with Alt is AltGr on some layouts and is left to the typed text.
+    bool ctrl = (sym.mod & KMOD_CTRL) && !(sym.mod & KMOD_ALT);
+    if (ctrl && sym.sym >= SDLK_a && sym.sym <= SDLK_z) return static_cast<int>(sym.sym - SDLK_a) + 1;
     if (!m || !m->special) return -1;
     if (keypaddigit(sym.scancode) && (sym.mod & KMOD_NUM)) return -1;   // a digit: it comes as text
     return 256 + m->pc;
@@ -147,6 +151,12 @@ static void typedtext(const char *utf8) {
             while ((*p & 0xC0) == 0x80) ++p;   // a longer sequence: past 8 bits, skipped
         }
     }
+}
+
+// Whether Ctrl (without Alt) is held: typed text then comes as a control character from the key.
+static bool controlheld() {
+    SDL_Keymod mod = SDL_GetModState();
+    return (mod & KMOD_CTRL) && !(mod & KMOD_ALT);
 }
 
 // ---------------------------------------------------------------- presentation
@@ -365,7 +375,9 @@ static void handleevent(const SDL_Event &e, bool &redraw) {
     case SDL_QUIT: finish(0);
     case SDL_KEYDOWN:
     case SDL_KEYUP: handlekey(e.key); break;
-    case SDL_TEXTINPUT: typedtext(e.text.text); break;
+    case SDL_TEXTINPUT:
+        if (!controlheld()) typedtext(e.text.text);   // Ctrl combinations queue their control character
+        break;
     case SDL_WINDOWEVENT: handlewindow(e.window, redraw); break;
     case SDL_RENDER_TARGETS_RESET: redraw = true; break;
     case SDL_RENDER_DEVICE_RESET:
