@@ -17,7 +17,7 @@ struct backend {
     void (*yield)(int ms);               // one poll of a waiting loop
     double (*clock)();                   // monotonic seconds
     void (*polled)();                    // a state read that did not wait (stall detection)
-    [[noreturn]] void (*end)(int status);   // closes the display and ends the process
+    void (*end)(int status);             // closes the display and ends the process; never returns
 };
 
 extern const backend sdlbackend;

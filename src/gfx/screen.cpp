@@ -199,6 +199,7 @@ void endprogram(int status) {
         std::abort();   // the hook must not return
     }
     platform->end(status);
+    std::abort();   // a backend's end does not return
 }
 
 // ---------------------------------------------------------------- reads for tests and dumps
