@@ -125,7 +125,7 @@ int runprogram(int argc, char **argv) {
         return 2;
     }
     options = o;
-    platform = o.headless ? &headlessbackend : &sdlbackend;
+    platform = o.headless ? &headlessbackend : &displaybackend;
     return platform->run(gamethread);
 }
 

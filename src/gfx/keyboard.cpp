@@ -1,7 +1,5 @@
 // Keyboard state, the keystroke ring, the clock and the random generator.
 #include <cstdio>
-#include <termios.h>
-#include <unistd.h>
 
 #include "platform.h"
 
@@ -56,24 +54,6 @@ static void emptyring() {
     layer.head = layer.tail = 0;
 }
 
-// Console phase of a real run: one key from the terminal (raw mode), or one byte of piped input.
-static void terminalwaitkey() {
-    unsigned char c;
-    if (!isatty(STDIN_FILENO)) {
-        if (read(STDIN_FILENO, &c, 1) != 1) return;   // end of input: go on
-        return;
-    }
-    termios old{}, raw{};
-    tcgetattr(STDIN_FILENO, &old);
-    raw = old;
-    raw.c_lflag &= ~(ICANON | ECHO);
-    raw.c_cc[VMIN] = 1;
-    raw.c_cc[VTIME] = 0;
-    tcsetattr(STDIN_FILENO, TCSANOW, &raw);
-    if (read(STDIN_FILENO, &c, 1) != 1) c = 0;
-    tcsetattr(STDIN_FILENO, TCSANOW, &old);
-}
-
 void waitkey() {
     emptyring();
     bool console;
@@ -81,8 +61,8 @@ void waitkey() {
         std::lock_guard<std::recursive_mutex> g(layerlock);
         console = !layer.screenopen;
     }
-    if (console && platform != &headlessbackend) {
-        terminalwaitkey();
+    if (console && platform->console->waitkey) {
+        platform->console->waitkey();
         return;
     }
     while (keystrokecount() == 0) platform->yield(50);

@@ -3,12 +3,30 @@
 #include <array>
 #include <cstdint>
 #include <mutex>
+#include <string>
 
 #include "gfx.h"
 
 namespace vk {
 
-// What a backend does for the layer. One is chosen at start-up: SDL2 or headless.
+// The text console of the start-up phase, before the screen opens: a terminal, or the page's own.
+struct consoleio {
+    void (*clear)();                                         // empties the console
+    void (*write)(const std::string &text, int fg, int bg);  // text in console colours; '\n' ends a line
+    bool (*readline)(std::string &line);                     // a typed line, without its end; false at the end of input
+    void (*waitkey)();                                       // waits for one key; nullptr: the keystroke queue serves
+    void (*close)();                                         // the screen opens: the console phase is over
+};
+
+// The terminal as that console (terminal.cpp); its routines serve the headless console too.
+extern const consoleio terminalconsole;
+void terminalclear();
+void terminalwrite(const std::string &text, int fg, int bg);
+bool terminalreadline(std::string &line);
+void terminalclose();
+void resetterminal();
+
+// What a backend does for the layer. One is chosen at start-up: the display or headless.
 struct backend {
     const char *name;
     int (*run)(int (*game)());           // runs the game; returns the exit status
@@ -18,10 +36,11 @@ struct backend {
     double (*clock)();                   // monotonic seconds
     void (*polled)();                    // a state read that did not wait (stall detection)
     void (*end)(int status);             // closes the display and ends the process; never returns
+    const consoleio *console;            // the console of the start-up phase
 };
 
-extern const backend sdlbackend;
 extern const backend headlessbackend;
+extern const backend &displaybackend;    // the display of this build: the SDL window, or the web page's canvas
 extern const backend *platform;          // the backend of this run
 
 // ---------------------------------------------------------------- layer state (guarded by layerlock)

@@ -127,7 +127,11 @@ static void headlesspolled() {
     }
 }
 
-const backend headlessbackend = {"headless", headlessrun, headlessopen, headlesschanged, headlessyield,
-                                 headlessclock, headlesspolled, headlessend};
+// The console writes to standard output and reads lines from standard input; its keys come from the
+// autoplay file through the keystroke queue.
+static const consoleio headlessconsole = {terminalclear, terminalwrite, terminalreadline, nullptr, terminalclose};
+
+const backend headlessbackend = {"headless",     headlessrun,    headlessopen, headlesschanged, headlessyield,
+                                 headlessclock, headlesspolled, headlessend,  &headlessconsole};
 
 }  // namespace vk

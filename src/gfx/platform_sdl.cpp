@@ -498,6 +498,8 @@ static void sdlpolled() {}
     for (;;) std::this_thread::sleep_for(std::chrono::seconds(1));
 }
 
-const backend sdlbackend = {"sdl", sdlrun, sdlopen, sdlchanged, sdlyield, sdlclock, sdlpolled, sdlend};
+static const backend sdlbackend = {"sdl",    sdlrun,    sdlopen, sdlchanged,       sdlyield,
+                                  sdlclock, sdlpolled, sdlend,  &terminalconsole};
+const backend &displaybackend = sdlbackend;
 
 }  // namespace vk

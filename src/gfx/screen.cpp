@@ -2,8 +2,6 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <iostream>
-#include <unistd.h>
 
 #include "frame.h"
 #include "platform.h"
@@ -32,33 +30,7 @@ std::string hostpath(const std::string &path) {
 }
 
 // ---------------------------------------------------------------- console phase
-// ANSI colour for one of the 16 console colours (0 black, 1 blue, 7 light grey, 8 dark grey, 15 white).
-static int ansicolour(int c, bool bg) {
-    static const int map[8] = {0, 4, 2, 6, 1, 5, 3, 7};   // console order to ANSI order
-    c &= 15;
-    int base = (c >= 8) ? (bg ? 100 : 90) : (bg ? 40 : 30);
-    return base + map[c & 7];
-}
-
-static void consolecolours() {
-    if (!isatty(STDOUT_FILENO)) return;
-    std::printf("\033[%d;%dm", ansicolour(layer.textfg, false), ansicolour(layer.textbg, true));
-}
-
 constexpr int CONSOLECOLUMNS = 80;   // width of the start-up console
-
-static void consolenewline() {
-    if (isatty(STDOUT_FILENO)) std::printf("\033[0m");
-    std::fputc('\n', stdout);
-    layer.textcol = 0;
-    consolecolours();
-}
-
-static void consoleclear() {
-    layer.textcol = 0;
-    if (isatty(STDOUT_FILENO)) std::printf("\033[0m\033[2J\033[H");
-    std::fflush(stdout);
-}
 
 // ---------------------------------------------------------------- screen text (8x8 cells, 40x25)
 static void scrollpage(std::array<uint8_t, PAGEBYTES> &page) {
@@ -106,8 +78,7 @@ void openscreen() {
         layer.screenopen = true;
         ++layer.version;
     }
-    if (isatty(STDOUT_FILENO)) std::printf("\033[0m");
-    std::fflush(stdout);
+    platform->console->close();
     if (!platform->open()) {
         std::fprintf(stderr, "vokulo: no display could be opened (try --headless)\n");
         platform->end(1);
@@ -131,7 +102,8 @@ void setpages(int work, int visible) {
 void clearpage() {
     std::lock_guard<std::recursive_mutex> g(layerlock);
     if (!layer.screenopen) {
-        consoleclear();
+        layer.textcol = 0;
+        platform->console->clear();
         return;
     }
     layer.pages[layer.work].fill(static_cast<uint8_t>(layer.textbg));
@@ -142,26 +114,31 @@ void clearpage() {
 void setcolor(int fg) {
     std::lock_guard<std::recursive_mutex> g(layerlock);
     layer.textfg = fg;
-    if (!layer.screenopen) consolecolours();
 }
 
 void setcolor(int fg, int bg) {
     std::lock_guard<std::recursive_mutex> g(layerlock);
     layer.textfg = fg;
     layer.textbg = bg;
-    if (!layer.screenopen) consolecolours();
 }
 
 void printtext(const std::string &text, bool endline) {
     std::lock_guard<std::recursive_mutex> g(layerlock);
     if (!layer.screenopen) {
         // The console is 80 columns wide: a full line moves the cursor to the next one.
+        std::string out;
         for (char ch : text) {
-            std::fputc(ch, stdout);
-            if (++layer.textcol == CONSOLECOLUMNS) consolenewline();
+            out += ch;
+            if (++layer.textcol == CONSOLECOLUMNS) {
+                out += '\n';
+                layer.textcol = 0;
+            }
         }
-        if (endline) consolenewline();
-        std::fflush(stdout);
+        if (endline) {
+            out += '\n';
+            layer.textcol = 0;
+        }
+        platform->console->write(out, layer.textfg, layer.textbg);
         return;
     }
     for (unsigned char ch : text) screenchar(ch);
@@ -170,12 +147,15 @@ void printtext(const std::string &text, bool endline) {
 }
 
 std::string promptline(const std::string &prompt) {
-    std::fwrite(prompt.data(), 1, prompt.size(), stdout);
-    std::fflush(stdout);
+    int fg, bg;
+    {
+        std::lock_guard<std::recursive_mutex> g(layerlock);
+        fg = layer.textfg;
+        bg = layer.textbg;
+    }
+    platform->console->write(prompt, fg, bg);
     std::string line;
-    bool got = static_cast<bool>(std::getline(std::cin, line));
-    // A terminal echoes the typed line end; piped input does not, so the console moves on here.
-    if (!isatty(STDIN_FILENO)) std::fputc('\n', stdout);
+    bool got = platform->console->readline(line);
     layer.textcol = 0;
     if (!got || line.empty()) return "";
     // The first field of the line, read by the data files' own field reader (blanks, quotes,
@@ -247,6 +227,7 @@ void resetgfx() {
     scripteddraws.clear();
     randomdrawcount = 0;
     seedrandom(0);
+    resetterminal();
     fontglyphs.fill(std::string());
     resetsprites();
 }
