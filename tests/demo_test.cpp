@@ -1,5 +1,8 @@
 // The demo game: its generated data hangs together, and its walkthrough plays as the story says.
+#include <dirent.h>
 #include <unistd.h>
+
+#include <algorithm>
 
 #include <cstdlib>
 #include <map>
@@ -234,6 +237,71 @@ std::pair<int, int> cellof(const json &c) {
     return {(x - 8) / 15, (y - 2) / 15};
 }
 
+// ---------------------------------------------------------------------------------------------
+// Recorded runs: every dump and shot of a play file as the engine gave it when the file was recorded.
+// ---------------------------------------------------------------------------------------------
+
+// FNV-1a, 64 bits: a fingerprint of a file's content, to notice any change.
+uint64_t fingerprint(const void *data, size_t n, uint64_t h = 0xcbf29ce484222325ULL) {
+    const unsigned char *p = static_cast<const unsigned char *>(data);
+    for (size_t i = 0; i < n; ++i) h = (h ^ p[i]) * 0x100000001b3ULL;
+    return h;
+}
+
+// A dump by its bytes; a shot by its picture (size, palette, pixels), whatever the PNG compressor.
+std::string filefingerprint(const std::string &path) {
+    char hex[17];
+    if (path.size() > 4 && path.substr(path.size() - 4) == ".png") {
+        vkt::pngimage png;
+        if (!vkt::readpng(path, png)) return "unreadable";
+        int size[2] = {png.width, png.height};
+        uint64_t h = fingerprint(size, sizeof size);
+        h = fingerprint(png.palette.data(), png.palette.size(), h);
+        std::snprintf(hex, sizeof hex, "%016llx", static_cast<unsigned long long>(fingerprint(png.pixels.data(), png.pixels.size(), h)));
+        return hex;
+    }
+    std::string text = vkt::readfile(path);
+    std::snprintf(hex, sizeof hex, "%016llx", static_cast<unsigned long long>(fingerprint(text.data(), text.size())));
+    return hex;
+}
+
+// "name fingerprint" lines for every dump and shot of a run, sorted by name.
+std::string runfingerprints(const std::string &workdir) {
+    std::vector<std::string> names;
+    if (DIR *d = opendir(workdir.c_str())) {
+        while (dirent *e = readdir(d)) {
+            std::string n = e->d_name;
+            if (n.size() > 5 && (n.substr(n.size() - 5) == ".json" || n.substr(n.size() - 4) == ".png")) names.push_back(n);
+        }
+        closedir(d);
+    }
+    std::sort(names.begin(), names.end());
+    std::string out;
+    for (const std::string &n : names) out += n + " " + filefingerprint(workdir + "/" + n) + "\n";
+    return out;
+}
+
+// The run's dumps and shots equal those recorded in tests/demo/PLAY.prints: a change to the
+// engine that alters a frame, the virtual time or any dumped state shows here. After an intended
+// change, the run's own list (kept beside its files) replaces the recorded one.
+void expectrecorded(const playedrun &run, const std::string &play) {
+    std::string recorded = vkt::readfile(PLAYDIR + "/" + play + ".prints");
+    std::string now = runfingerprints(run.workdir);
+    if (now == recorded) return;
+    std::string kept = "/tmp/" + play + ".prints";
+    vkt::writefile(kept, now);
+    ADD_FAILURE() << play << ": the dumps and shots differ from tests/demo/" << play << ".prints"
+                  << " (this run's list is in " << kept << ")";
+    std::istringstream a(recorded), b(now);
+    std::map<std::string, std::string> was, is;
+    for (std::string n, f; a >> n >> f;) was[n] = f;
+    for (std::string n, f; b >> n >> f;) is[n] = f;
+    for (const auto &[n, f] : is)
+        if (was[n] != f) ADD_FAILURE() << n << " differs";
+    for (const auto &[n, f] : was)
+        if (!is.count(n)) ADD_FAILURE() << n << " is missing";
+}
+
 // The walkthrough: the ring, the well, Marta twice, the cottage and back, the sign, and Grell:
 // an escape first, then a fight won.
 class walkthrough : public ::testing::Test {
@@ -244,6 +312,8 @@ protected:
     static json dump(const std::string &name) { return run.dump(name); }
 };
 playedrun walkthrough::run;
+
+TEST_F(walkthrough, dumps_and_shots_are_as_recorded) { expectrecorded(run, "walkthrough"); }
 
 TEST_F(walkthrough, runs_to_the_end) {
     EXPECT_EQ(run.result.status, 0) << run.result.err;
@@ -440,6 +510,8 @@ protected:
 };
 playedrun peacefulpath::run;
 
+TEST_F(peacefulpath, dumps_and_shots_are_as_recorded) { expectrecorded(run, "peaceful"); }
+
 TEST_F(peacefulpath, runs_to_the_end) {
     EXPECT_EQ(run.result.status, 0) << run.result.err;
     EXPECT_EQ(dump("outside")["eventname"], "");
@@ -552,6 +624,8 @@ protected:
     static json dump(const std::string &name) { return run.dump(name); }
 };
 playedrun exploring::run;
+
+TEST_F(exploring, dumps_and_shots_are_as_recorded) { expectrecorded(run, "explorer"); }
 
 TEST_F(exploring, runs_to_the_end) {
     EXPECT_EQ(run.result.status, 0) << run.result.err;
