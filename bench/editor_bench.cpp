@@ -17,12 +17,17 @@ namespace {
 
 constexpr int IDLEMS = 300;   // how long the editor stands still in one idle measurement
 
-// The headless backend with a yield that really sleeps, as the windowed backend's does.
-void sleepingyield(int ms) { std::this_thread::sleep_for(std::chrono::milliseconds(ms)); }
+// The headless backend on the real clock with waits that really sleep, as the windowed
+// backend's do: until the deadline or the wake signal of input.
+double steadyseconds() {
+    return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count();
+}
+void sleepingwait(double deadline) { vk::sleepforwake(deadline); }
 
 vk::backend sleepingbackend() {
     vk::backend b = vk::headlessbackend;
-    b.yield = sleepingyield;
+    b.wait = sleepingwait;
+    b.clock = steadyseconds;
     return b;
 }
 const vk::backend SLEEPING = sleepingbackend();

@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <deque>
 #include <functional>
+#include <limits>
 #include <string>
 
 #include "image.h"
@@ -70,7 +71,13 @@ void waitkey();                          // empties the queue, waits for a new k
 double seconds();                        // monotonic seconds
 void seedrandom(double seed);            // seeds with the whole part
 double randomfraction();                 // next draw, a multiple of 1/32768 in [0,1)
-void yieldpoll();                        // one poll of a waiting loop: lets time pass
+// Waiting loops: each call lets time pass (headless: one millisecond) and may return early,
+// so callers test their condition again. Input means a key going down or up or a keystroke.
+constexpr double NODEADLINE = std::numeric_limits<double>::infinity();   // wait for input alone
+void waituntil(double deadline);         // until the seconds() clock reaches deadline, or input
+void waitinput();                        // until input arrives
+void waitkeystroke();                    // until a keystroke is queued; one poll when one is
+void yieldpoll();                        // one poll of a millisecond
 
 // ---------------------------------------------------------------- files
 std::string hostpath(const std::string &path);   // data path with "\" made the host separator

@@ -1,5 +1,11 @@
 // Start-up globals, the pacing routines and the text field reader.
+#include <chrono>
+#include <future>
+#include <thread>
+
 #include "../src/gfx/autoplay.h"
+#include "platform.h"
+#include "script.h"
 #include "frame.h"
 #include "gfx.h"
 #include "testsupport.h"
@@ -139,6 +145,96 @@ TEST_F(pacing, a_space_pressed_and_released_between_polls_still_counts) {
     vkt::at(10, "release", "space");
     waitforspace();
     EXPECT_EQ(virtualms(), 10);
+}
+
+// ---------------------------------------------------------------- waits on a real clock
+
+// Double seconds of the steady clock, the clock the windowed backend runs on.
+double steadynow() {
+    return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count();
+}
+
+// The headless layer on the real clock with waits that sleep until their deadline or the wake
+// signal, as the windowed backend's do; keys come from a second thread, as from a window.
+class sleepingwaits : public enginetest {
+protected:
+    static void sleepingwait(double deadline) { sleepforwake(deadline); }
+    backend sleeping{};
+    const backend *old = nullptr;
+    std::thread typist;
+    void SetUp() override {
+        enginetest::SetUp();
+        sleeping = headlessbackend;
+        sleeping.wait = sleepingwait;
+        sleeping.clock = steadynow;
+        old = platform;
+        platform = &sleeping;
+    }
+    void TearDown() override {
+        if (typist.joinable()) typist.join();
+        platform = old;
+        enginetest::TearDown();
+    }
+    // Runs `input` on the typist thread after `ms` milliseconds.
+    template <class F>
+    void after(int ms, F input) {
+        typist = std::thread([ms, input] {
+            std::this_thread::sleep_for(std::chrono::milliseconds(ms));
+            input();
+        });
+    }
+    // Runs the wait on a thread of its own; true when it returns within two seconds. A wait that
+    // sleeps through its input is then given more input, so that the test still ends.
+    template <class F>
+    bool returns(F wait) {
+        auto done = std::async(std::launch::async, wait);
+        if (done.wait_for(std::chrono::seconds(2)) == std::future_status::ready) return true;
+        for (int i = 0; i < 100 && done.wait_for(std::chrono::milliseconds(10)) != std::future_status::ready; ++i)
+            queuekeystroke(' ');
+        return false;
+    }
+};
+
+TEST_F(sleepingwaits, delayit_sleeps_more_than_twenty_milliseconds_whatever_input_comes) {
+    after(5, [] {
+        for (int i = 0; i < 10; ++i) queuekeystroke('x');   // wakes it early; it sleeps on
+    });
+    for (int i = 0; i < 3; ++i) {
+        double t0 = steadynow();
+        delayit();
+        EXPECT_GT(steadynow() - t0, FRAMEDELAY);
+    }
+}
+
+TEST_F(sleepingwaits, a_keystroke_from_another_thread_ends_waitforspace) {
+    after(30, [] { queuekeystroke(' '); });
+    EXPECT_TRUE(returns([] { waitforspace(); }));
+    EXPECT_EQ(keystrokecount(), 0);
+}
+
+// Input that comes between the game's look and its wait is not slept through; a keystroke
+// already queued ends the keystroke wait at once.
+TEST_F(sleepingwaits, input_before_the_wait_ends_it) {
+    wakeinput();
+    EXPECT_TRUE(returns([] { waitinput(); }));
+    queuekeystroke('a');
+    takewake();
+    EXPECT_TRUE(returns([] { waitkeystroke(); }));
+    EXPECT_EQ(keystrokecount(), 1);
+    setkeystate(KEY_SPACE, true);   // a key going down gives the signal too
+    EXPECT_TRUE(returns([] { waitinput(); }));
+}
+
+// Held Down moves the highlight with every redraw although no new input comes while it is held.
+TEST_F(sleepingwaits, a_held_down_key_runs_the_choice_to_its_last_row) {
+    setkeystate(KEY_DOWN, true);
+    after(100, [] {
+        setkeystate(KEY_DOWN, false);
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        setkeystate(KEY_SPACE, true);
+    });
+    EXPECT_TRUE(returns([] { choice("one", "two", "three"); }));
+    EXPECT_EQ(cursor, 2);
 }
 
 // ---------------------------------------------------------------- start-up in the editor

@@ -79,7 +79,7 @@ static void drawmenu(const std::string &r0, const std::string &r1, const std::st
 
 // Waits until the key is let go.
 static void waitrelease(int scancode) {
-    while (keydown(scancode) != 0) yieldpoll();
+    while (keydown(scancode) != 0) waitinput();
 }
 
 // Polls until Up, Down or Space is pressed and released; returns the cursor step (0 for Space).
@@ -104,7 +104,7 @@ static int pollmenu() {
             waitrelease(KEY_SPACE);
             return 0;
         }
-        yieldpoll();
+        waitinput();
     }
 }
 

@@ -21,7 +21,7 @@ static void spaceaction() {
     selected = 1;
     checkaction(hero, chars[hero].dir);
     readscript();
-    while (keydown(KEY_SPACE) != 0) yieldpoll();
+    while (keydown(KEY_SPACE) != 0) waitinput();
 }
 
 // One held direction key: turn, probe, run a spot's event, step unless blocked.

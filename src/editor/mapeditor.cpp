@@ -219,7 +219,7 @@ void mapedit() {
     bool redraw = true;
     for (;;) {
         // Paced by time, not by the pass counter: every pass takes the next keystroke, and a
-        // pass that finds the queue empty yields to the screen layer, so each keystroke is acted
+        // pass that finds the queue empty waits for the next one, so each keystroke is acted
         // on exactly once, in order, and an idle editor sleeps. edittick still counts passes.
         countpass();
         key = pendingkey();
@@ -229,7 +229,7 @@ void mapedit() {
         if (redraw) updatescreentemp();
         redraw = false;
         if (key == std::string(1, ESCKEY)) return;
-        if (key.empty()) yieldpoll();
+        if (key.empty()) waitkeystroke();
     }
 }
 

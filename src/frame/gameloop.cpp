@@ -33,12 +33,11 @@ void pageflip() {
     ++flipcount;
 }
 
-// Waits until the clock is more than 0.02 s past the start, yielding once per poll so that a
-// still game costs little.
+// Waits until the clock is more than 0.02 s past the start, asleep until then.
 void delayit() {
     currentroutine = "delayit";
-    double t0 = seconds();
-    while (seconds() <= t0 + FRAMEDELAY) yieldpoll();
+    double end = seconds() + FRAMEDELAY;
+    while (seconds() <= end) waituntil(end);
 }
 
 // n + 1 frame delays; none when n is negative.
@@ -52,7 +51,7 @@ void waitforspace() {
     currentroutine = "waitforspace";
     while (!pendingkey().empty()) {
     }
-    while (pendingkey() != " ") yieldpoll();
+    while (pendingkey() != " ") waitkeystroke();
     while (!pendingkey().empty()) {
     }
 }

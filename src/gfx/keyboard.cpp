@@ -1,4 +1,7 @@
-// Keyboard state, the keystroke ring, the clock and the random generator.
+// Keyboard state, the keystroke ring, the waits and their wake signal, the clock, the random generator.
+#include <chrono>
+#include <cmath>
+#include <condition_variable>
 #include <cstdio>
 
 #include "platform.h"
@@ -9,10 +12,55 @@ std::deque<double> scripteddraws;
 long long randomdrawcount = 0;
 static uint64_t randomstate = 1;   // generator state, set by seedrandom
 
+constexpr int WAITKEYCHECKMS = 50;   // waitkey looks at the queue this often
+
+// The wake signal: given by input, taken by the wait it ends (resetgfx takes a stale one).
+struct wakesignal {
+    std::mutex lock;
+    std::condition_variable given;
+    bool pending = false;              // given and not yet taken
+};
+static wakesignal inputwake;
+
+// ---------------------------------------------------------------- the wake signal
+void wakeinput() {
+    {
+        std::lock_guard<std::mutex> g(inputwake.lock);
+        inputwake.pending = true;
+    }
+    inputwake.given.notify_all();
+}
+
+bool takewake() {
+    std::lock_guard<std::mutex> g(inputwake.lock);
+    bool was = inputwake.pending;
+    inputwake.pending = false;
+    return was;
+}
+
+bool sleepforwake(double until) {
+    using steady = std::chrono::steady_clock;
+    std::unique_lock<std::mutex> lk(inputwake.lock);
+    auto woken = [] { return inputwake.pending; };
+    if (until == NODEADLINE) {
+        inputwake.given.wait(lk, woken);
+    } else {
+        auto at = steady::time_point(std::chrono::duration_cast<steady::duration>(std::chrono::duration<double>(until)));
+        inputwake.given.wait_until(lk, at, woken);
+    }
+    bool was = inputwake.pending;
+    inputwake.pending = false;
+    return was;
+}
+
 // ---------------------------------------------------------------- held keys
 void keyevent(int scancode, bool down) {
-    std::lock_guard<std::recursive_mutex> g(layerlock);
-    if (scancode >= 0 && scancode < NUMSCANCODES) layer.keys[scancode] = down ? -1 : 0;
+    {
+        std::lock_guard<std::recursive_mutex> g(layerlock);
+        if (scancode < 0 || scancode >= NUMSCANCODES) return;
+        layer.keys[scancode] = down ? -1 : 0;
+    }
+    wakeinput();
 }
 
 void setkeystate(int scancode, bool down) { keyevent(scancode, down); }
@@ -26,10 +74,13 @@ int keydown(int scancode) {
 
 // ---------------------------------------------------------------- keystroke ring
 void queuekeystroke(int code) {
-    std::lock_guard<std::recursive_mutex> g(layerlock);
-    layer.ring[layer.tail] = code;
-    layer.tail = (layer.tail + 1) % KEYRINGSIZE;
-    if (layer.tail == layer.head) layer.head = (layer.head + 1) % KEYRINGSIZE;   // oldest is lost
+    {
+        std::lock_guard<std::recursive_mutex> g(layerlock);
+        layer.ring[layer.tail] = code;
+        layer.tail = (layer.tail + 1) % KEYRINGSIZE;
+        if (layer.tail == layer.head) layer.head = (layer.head + 1) % KEYRINGSIZE;   // oldest is lost
+    }
+    wakeinput();
 }
 
 int keystrokecount() {
@@ -65,7 +116,11 @@ void waitkey() {
         platform->console->waitkey();
         return;
     }
-    while (keystrokecount() == 0) platform->yield(50);
+    while (keystrokecount() == 0) {
+        // The next look falls on a whole millisecond, so that a millisecond clock meets it exactly.
+        double next = (std::floor(platform->clock() * 1000.0 + 0.5) + WAITKEYCHECKMS) / 1000.0;
+        while (platform->clock() < next) platform->wait(next);
+    }
 }
 
 // ---------------------------------------------------------------- clock and chance
@@ -74,7 +129,14 @@ double seconds() {
     return platform->clock();
 }
 
-void yieldpoll() { platform->yield(1); }
+// ---------------------------------------------------------------- waits
+void waituntil(double deadline) { platform->wait(deadline); }
+
+void waitinput() { platform->wait(NODEADLINE); }
+
+void waitkeystroke() { platform->wait(keystrokecount() > 0 ? 0.0 : NODEADLINE); }
+
+void yieldpoll() { platform->wait(platform->clock() + 0.001); }
 
 void seedrandom(double seed) {
     // Whole part of the seed, spread over the state by one splitmix64 step.

@@ -29,14 +29,29 @@ void resetterminal();
 // What a backend does for the layer. One is chosen at start-up: the display or headless.
 struct backend {
     const char *name;
-    int (*run)(int (*game)());           // runs the game; returns the exit status
-    bool (*open)();                      // opens the display; false when none can be had
-    void (*changed)();                   // the visible picture may have changed
-    void (*yield)(int ms);               // one poll of a waiting loop
-    double (*clock)();                   // monotonic seconds
-    void (*polled)();                    // a state read that did not wait (stall detection)
-    void (*end)(int status);             // closes the display and ends the process; never returns
-    const consoleio *console;            // the console of the start-up phase
+    // Runs the game; returns the exit status.
+    int (*run)(int (*game)());
+    // Opens the display; false when none can be had.
+    bool (*open)();
+    // The visible picture may have changed: the backend presents it soon.
+    void (*changed)();
+    // Lets time pass for a waiting loop of the game. Returns once clock() has reached `deadline`
+    // (seconds on that clock; NODEADLINE waits for input alone), or sooner when the input wake
+    // signal is given (wakeinput, below), or for no reason: callers test their condition and
+    // wait again. A deadline already past makes it a single poll. Real backends sleep meanwhile,
+    // and show a picture the game drew on the visible page since the last wait. The headless
+    // backend lets exactly one millisecond of virtual time pass per call, whatever the deadline,
+    // and runs the autoplay commands due then: every headless run keeps its timing to the
+    // millisecond.
+    void (*wait)(double deadline);
+    // Monotonic seconds.
+    double (*clock)();
+    // A state read that did not wait (stall detection).
+    void (*polled)();
+    // Closes the display and ends the process; never returns.
+    void (*end)(int status);
+    // The console of the start-up phase.
+    const consoleio *console;
 };
 
 extern const backend headlessbackend;
@@ -69,8 +84,21 @@ inline void touchedwork() {
     if (layer.work == layer.visible) ++layer.version;
 }
 
-// Backends feed the keyboard through these (they take the lock).
+// Backends feed the keyboard through these (they take the lock and give the wake signal).
 void keyevent(int scancode, bool down);   // held state; does not queue a keystroke
+
+// ---------------------------------------------------------------- the wake signal of waits
+// Every input source gives the signal after it changed what the game reads: keyevent and
+// queuekeystroke give it themselves; a mouse or a pad calls wakeinput after its own change. The
+// signal ends the game's wait that is sleeping, or else its next one: it is kept until a wait
+// takes it, so input that arrives between the game's look and its wait is never slept through.
+void wakeinput();
+// For backends: takes the signal; true when it was given since it was last taken.
+bool takewake();
+// For backends with threads: sleeps the calling thread until the signal is given or the steady
+// clock (std::chrono::steady_clock, seconds since its origin) reaches `until`, then takes the
+// signal. NODEADLINE sleeps until the signal. True when the signal ended the sleep.
+bool sleepforwake(double until);
 
 // Writes the visible page through the palette as an indexed PNG; false on failure.
 bool writescreenshot(const char *path);

@@ -109,12 +109,13 @@ static int headlessrun(int (*game)()) {
 static bool headlessopen() { return true; }
 static void headlesschanged() {}
 
-static void headlessyield(int ms) {
-    for (int i = 0; i < ms; ++i) {
-        ++headless.now;
-        headless.polls = 0;
-        catchup();
-    }
+// One millisecond of virtual time, whatever the deadline: every wait of the game is a poll of
+// the virtual clock, so that runs keep their timing. The wake signal has no use here.
+static void headlesswait(double) {
+    ++headless.now;
+    headless.polls = 0;
+    takewake();
+    catchup();
 }
 
 static double headlessclock() { return static_cast<double>(headless.now) / 1000.0; }
@@ -131,7 +132,7 @@ static void headlesspolled() {
 // autoplay file through the keystroke queue.
 static const consoleio headlessconsole = {terminalclear, terminalwrite, terminalreadline, nullptr, terminalclose};
 
-const backend headlessbackend = {"headless",     headlessrun,    headlessopen, headlesschanged, headlessyield,
+const backend headlessbackend = {"headless",     headlessrun,    headlessopen, headlesschanged, headlesswait,
                                  headlessclock, headlesspolled, headlessend,  &headlessconsole};
 
 }  // namespace vk

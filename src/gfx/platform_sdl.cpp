@@ -458,8 +458,9 @@ static bool sdlopen() {
 // The visible picture may have changed: the main thread looks at it now rather than later.
 static void sdlchanged() { wakemain(); }
 
-// Sleeps; first wakes the main thread if the game drew on the visible page since the last wake.
-static void sdlyield(int ms) {
+// Sleeps until the deadline or the wake signal; first wakes the main thread if the game drew on
+// the visible page since the last wake, so that a picture drawn in place is shown while it waits.
+static void sdlwait(double deadline) {
     long long version;
     {
         std::lock_guard<std::recursive_mutex> g(layerlock);
@@ -469,7 +470,7 @@ static void sdlyield(int ms) {
         sdl.wokenversion = version;
         wakemain();
     }
-    std::this_thread::sleep_for(std::chrono::milliseconds(ms));
+    sleepforwake(deadline);
 }
 
 // Seconds of the monotonic clock since its own origin (the machine's start on Linux), so that the
@@ -498,7 +499,7 @@ static void sdlpolled() {}
     for (;;) std::this_thread::sleep_for(std::chrono::seconds(1));
 }
 
-static const backend sdlbackend = {"sdl",    sdlrun,    sdlopen, sdlchanged,       sdlyield,
+static const backend sdlbackend = {"sdl",    sdlrun,    sdlopen, sdlchanged,       sdlwait,
                                   sdlclock, sdlpolled, sdlend,  &terminalconsole};
 const backend &displaybackend = sdlbackend;
 

@@ -224,6 +224,7 @@ void resetgfx() {
         std::lock_guard<std::recursive_mutex> g(layerlock);
         layer = layerstate{};
     }
+    takewake();
     scripteddraws.clear();
     randomdrawcount = 0;
     seedrandom(0);

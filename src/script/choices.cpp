@@ -64,12 +64,18 @@ void choice(const std::string &a, const std::string &b, const std::string &c) {
     int lastrow = c.empty() ? 1 : 2;
     redrawchoices(a, b, c, lastrow);
     do {
+        bool latched = keylatch != 0;
         int move = pollchoice();
         if (move != 0) {   // the pass that sees a move redraws at once; time passes after it
             cursor += move;
             redrawchoices(a, b, c, lastrow);
         }
-        yieldpoll();
+        // A pass that found nothing held has nothing to look at until input comes; after any
+        // other pass (the latch's, a move's, the choosing one) a poll's time passes.
+        if (latched || move != 0 || selected == 1)
+            yieldpoll();
+        else
+            waitinput();
     } while (selected != 1);
     selected = 0;
     cleartext();
