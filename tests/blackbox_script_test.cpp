@@ -472,26 +472,26 @@ struct choicecase {
     int row;
 };
 
-TEST_F(blackbox, choice_moves_with_held_keys_and_clamps_to_its_rows) {
+TEST_F(blackbox, choice_moves_one_row_per_press_and_clamps_to_its_rows) {
     const choicecase cases[] = {
-        {"Space picks row 0", "a,b,c", "300 press space\n350 release space\n", 0},
-        {"Down then Space picks row 1", "a,b,c",
-         "300 press down\n301 release down\n400 press space\n450 release space\n", 1},
-        {"two options: Down held stays on row 1", "a,b,\"\"",
-         "300 press down\n400 release down\n500 press space\n550 release space\n", 1},
-        {"three options: Down held runs to row 2", "a,b,c",
-         "300 press down\n400 release down\n500 press space\n550 release space\n", 2},
+        {"Space picks row 0", "a,b,c", "300 press space\n420 release space\n", 0},
+        {"a press of Down, then Space, picks row 1", "a,b,c",
+         "300 press down\n450 release down\n600 press space\n700 release space\n", 1},
+        {"two options: two presses of Down stay on row 1", "a,b,\"\"",
+         "300 press down\n400 release down\n500 press down\n600 release down\n700 press space\n800 release space\n",
+         1},
+        {"three options: Down held half a second reaches row 2", "a,b,c",
+         "250 press down\n750 release down\n800 press space\n880 release space\n", 2},
         {"Up on row 0 stays on row 0", "a,b,c",
-         "300 press up\n301 release up\n400 press space\n450 release space\n", 0},
+         "300 press up\n400 release up\n500 press space\n600 release space\n", 0},
         {"an empty second option is still a row", "a,\"\",c",
-         "300 press down\n301 release down\n400 press space\n450 release space\n", 1},
+         "300 press down\n400 release down\n500 press space\n600 release space\n", 1},
         {"Up and Down held together: Up wins", "a,b,c",
-         "250 press down\n251 release down\n300 press down\n300 press up\n400 release up\n400 release down\n"
-         "500 press space\n550 release space\n",
+         "250 press down\n350 release down\n400 press down\n400 press up\n550 release up\n550 release down\n"
+         "650 press space\n750 release space\n",
          0},
         {"a move beats Space in the same pass", "a,b,c",
-         "300 press space\n300 press down\n301 release down\n301 release space\n400 press space\n450 release space\n",
-         1},
+         "300 press space\n300 press down\n400 release down\n400 release space\n", 1},
     };
     for (const choicecase &c : cases) {
         SCOPED_TRACE(c.rule);
@@ -508,13 +508,22 @@ TEST_F(blackbox, choice_moves_with_held_keys_and_clamps_to_its_rows) {
     }
 }
 
-// The Space that dismisses a message and is still held chooses row 0 of the box that follows.
-TEST_F(blackbox, space_held_from_a_message_chooses_row_zero) {
-    script("map1", "TAG,A,START,SAY,hello,\"\",\"\",CHOICE,a,b,c,SETFLAG,1,1,ENDTAG\n");
-    play("200 press down\n201 release down\n300 press space\n800 release space\n900 dump d.json\n1000 quit\n");
-    json d = dump("d.json");
+// The Space that dismisses a message is still held when the choice opens: it chooses nothing; a
+// person's next presses do. The choice stays open, showing the highlighted row, until then.
+TEST_F(blackbox, space_held_from_a_message_does_not_choose) {
+    script("map1", "TAG,A,START,SAY,hello,\"\",\"\",CHOICE,a,b,c,SETFLAG,1,1,CHOSE,1,B,ENDTAG\n"
+                   "TAG,B,SETFLAG,2,1,ENDTAG\n");
+    play("200 press down\n300 release down\n"          // a message takes no Down
+         "500 press space\n650 release space\n"        // ends the message, held 150 ms
+         "700 dump open.json\n"
+         "1000 press down\n1120 release down\n"
+         "1300 press space\n1400 release space\n1600 dump d.json\n1700 quit\n");
+    json open = dump("open.json"), d = dump("d.json");
+    EXPECT_EQ(open["textline1"], "A");
+    EXPECT_EQ(flag(open, 1), 0);
+    EXPECT_EQ(d["cursor"], 1);
     EXPECT_EQ(flag(d, 1), 1);
-    EXPECT_EQ(d["cursor"], 0);
+    EXPECT_EQ(flag(d, 2), 1);
 }
 
 // The box's rows as drawn: the highlight one pixel up and left in colour 225, the others 240,

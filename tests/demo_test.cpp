@@ -674,4 +674,37 @@ TEST_F(exploring, standing_stone_remembers_the_dance) {
     EXPECT_EQ(second["chars"][0]["y"], first["chars"][0]["y"]);
 }
 
+// ---------------------------------------------------------------------------------------------
+// By hand: the choices answer a person's presses (every press 150 ms or more, the Space that ends a
+// message still down when the choice after it opens), so every option of the story can be reached.
+// ---------------------------------------------------------------------------------------------
+
+class byhand : public ::testing::Test {
+protected:
+    static playedrun run;
+    static void SetUpTestSuite() { run.start("byhand.play"); }
+    static void TearDownTestSuite() { run.remove(); }
+    static json dump(const std::string &name) { return run.dump(name); }
+};
+playedrun byhand::run;
+
+TEST_F(byhand, second_options_are_reached_by_one_press_of_down) {
+    EXPECT_EQ(run.result.status, 0) << run.result.err;
+    json open = dump("ringchoice");
+    EXPECT_EQ(open["textline2"], "MAKE A WISH");
+    EXPECT_EQ(open["cursor"], 0);   // the Space still held from the message chose nothing
+
+    json wish = dump("wish");
+    EXPECT_EQ(wish["cursor"], 1);
+    EXPECT_EQ(wish["textline1"], "YOU LAND BY THE SOUTH GATE. THE MUSHROOMS");
+    EXPECT_EQ(wish["chars"][0]["y"], 645);
+
+    json paying = dump("paying");
+    EXPECT_EQ(paying["cursor"], 1);
+    EXPECT_EQ(paying["textline1"], "YOU HAND GRELL A SILVER COIN. GRELL: PLEASURE");
+    EXPECT_EQ(flag(paying, 21), 1);
+    EXPECT_EQ(flag(paying, 26), 0);
+    EXPECT_EQ(dump("paid")["chars"][3]["sprite"], -1);
+}
+
 }  // namespace

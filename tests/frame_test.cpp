@@ -225,12 +225,14 @@ TEST_F(sleepingwaits, input_before_the_wait_ends_it) {
     EXPECT_TRUE(returns([] { waitinput(); }));
 }
 
-// Held Down moves the highlight with every redraw although no new input comes while it is held.
-TEST_F(sleepingwaits, a_held_down_key_runs_the_choice_to_its_last_row) {
-    setkeystate(KEY_DOWN, true);
-    after(100, [] {
+// A held Down moves the highlight at its press and again at its first repeat, 400 ms later,
+// although no new input comes while it is held: the repeat's deadline ends the wait.
+TEST_F(sleepingwaits, a_held_down_key_repeats_on_the_real_clock) {
+    after(30, [] {
+        setkeystate(KEY_DOWN, true);
+        std::this_thread::sleep_for(std::chrono::milliseconds(480));
         setkeystate(KEY_DOWN, false);
-        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
         setkeystate(KEY_SPACE, true);
     });
     EXPECT_TRUE(returns([] { choice("one", "two", "three"); }));

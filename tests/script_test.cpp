@@ -605,32 +605,51 @@ struct choicecase {
     int row;
 };
 
-TEST_F(scripttest, choice_moves_with_held_keys_and_chooses_with_space) {
+// A person's press: the key goes down at `ms` and up `length` ms later.
+std::vector<vk::autoplaycommand> press(long long ms, const std::string &key, long long length = 120) {
+    return {at(ms, "press", key), at(ms + length, "release", key)};
+}
+
+// Lets go of every key, for the next case of a table.
+void releasekeys() {
+    for (int sc = 0; sc < vk::NUMSCANCODES; ++sc) vk::setkeystate(sc, false);
+}
+
+std::vector<vk::autoplaycommand> presses(std::initializer_list<std::vector<vk::autoplaycommand>> parts) {
+    std::vector<vk::autoplaycommand> all;
+    for (const auto &p : parts) all.insert(all.end(), p.begin(), p.end());
+    return all;
+}
+
+// Presses as a person makes them, 80 to 200 ms long: Up and Down move one row per press, Space
+// chooses; a key held past 400 ms repeats.
+TEST_F(scripttest, choice_moves_one_row_per_press_and_chooses_with_space) {
     const choicecase cases[] = {
+        {"Space picks row 0", {"a", "b", "c"}, press(100, "space"), 0},
+        {"a press of Down moves one row", {"a", "b", "c"}, presses({press(100, "down", 200), press(400, "space")}), 1},
+        {"two presses move two rows", {"a", "b", "c"},
+         presses({press(100, "down", 80), press(300, "down", 150), press(600, "space", 90)}), 2},
         {"two options: Down past row 1 keeps row 1", {"a", "b", ""},
-         {at(5, "press", "down"), at(200, "release", "down"), at(300, "press", "space")}, 1},
-        {"two options: Up on row 0 keeps row 0", {"a", "b", ""},
-         {at(5, "press", "up"), at(200, "release", "up"), at(300, "press", "space")}, 0},
-        {"three options: a held Down runs to the last row", {"a", "b", "c"},
-         {at(5, "press", "down"), at(200, "release", "down"), at(300, "press", "space")}, 2},
-        {"an empty second option is still a row", {"a", "", "c"},
-         {at(5, "press", "down"), at(6, "release", "down"), at(300, "press", "space")}, 1},
-        {"held Up runs back to row 0", {"a", "b", "c"},
-         {at(5, "press", "down"), at(100, "release", "down"), at(150, "press", "up"), at(250, "release", "up"),
-          at(300, "press", "space")}, 0},
+         presses({press(100, "down"), press(300, "down"), press(500, "down"), press(700, "space")}), 1},
+        {"Up on row 0 keeps row 0", {"a", "b", "c"}, presses({press(100, "up"), press(300, "space")}), 0},
+        {"Up moves back", {"a", "b", "c"},
+         presses({press(100, "down"), press(300, "down"), press(500, "up"), press(700, "space")}), 1},
+        {"an empty second option is still a row", {"a", "", "c"}, presses({press(100, "down"), press(300, "space")}), 1},
+        {"a Down held 350 ms moves once", {"a", "b", "c"}, presses({press(100, "down", 350), press(600, "space")}), 1},
+        {"a Down held 450 ms repeats once", {"a", "b", "c"}, presses({press(100, "down", 450), press(700, "space")}), 2},
         {"Up wins over Down", {"a", "b", "c"},
-         {at(5, "press", "down"), at(100, "press", "up"), at(200, "release", "up"), at(200, "release", "down"),
-          at(300, "press", "space")}, 0},
-        {"a move wins over Space", {"a", "b", "c"},
-         {at(5, "press", "space"), at(5, "press", "down"), at(100, "release", "down")}, 2},
+         presses({press(100, "down"), press(300, "down", 150), press(300, "up", 150), press(600, "space")}), 0},
+        {"a move wins over Space in the same pass; Space chooses after it", {"a", "b", "c"},
+         presses({press(100, "down"), press(100, "space")}), 1},
         {"keystrokes alone do nothing", {"a", "b", "c"},
-         {at(5, "type", "  "), at(50, "press", "down"), at(51, "release", "down"), at(300, "press", "space")}, 1},
+         {at(5, "type", "  "), at(50, "press", "down"), at(150, "release", "down"), at(300, "press", "space"),
+          at(400, "release", "space")}, 1},
     };
     for (const choicecase &c : cases) {
         SCOPED_TRACE(c.rule);
         vk::autoplay.clear();
         vk::resetheadless();
-        vk::setkeystate(vk::KEY_SPACE, false);
+        releasekeys();
         play(c.keys);
         vk::choice(c.options[0], c.options[1], c.options[2]);
         EXPECT_EQ(vk::cursor, c.row);
@@ -642,21 +661,62 @@ TEST_F(scripttest, choice_moves_with_held_keys_and_chooses_with_space) {
     }
 }
 
-TEST_F(scripttest, choice_with_space_still_held_picks_row_zero_at_the_second_pass) {
-    vk::setkeystate(vk::KEY_SPACE, true);
+// The Space that ended the message before is still down when the box opens: it chooses nothing,
+// however long it stays down; the next press does. A move key held from before counts once let go.
+TEST_F(scripttest, keys_held_when_the_choice_opens_count_only_after_their_release) {
+    struct heldcase {
+        const char *rule;
+        int key;
+        std::vector<vk::autoplaycommand> keys;
+        int row;
+        long long chosenby;   // the virtual time the choice must not end before
+    };
+    const heldcase cases[] = {
+        {"Space held 150 ms from the message", vk::KEY_SPACE,
+         presses({{at(150, "release", "space")}, press(300, "down"), press(500, "space")}), 1, 500},
+        {"Space held 900 ms from the message", vk::KEY_SPACE,
+         presses({{at(900, "release", "space")}, press(1000, "space")}), 0, 1000},
+        {"Down held from before does not move or repeat", vk::KEY_DOWN,
+         presses({{at(900, "release", "down")}, press(1000, "space")}), 0, 1000},
+        {"Down held from before, let go, pressed again", vk::KEY_DOWN,
+         presses({{at(150, "release", "down")}, press(300, "down"), press(500, "space")}), 1, 500},
+    };
+    for (const heldcase &c : cases) {
+        SCOPED_TRACE(c.rule);
+        vk::autoplay.clear();
+        vk::resetheadless();
+        releasekeys();
+        vk::setkeystate(c.key, true);
+        play(c.keys);
+        vk::choice("a", "b", "c");
+        EXPECT_EQ(vk::cursor, c.row);
+        EXPECT_GE(vk::virtualms(), c.chosenby);
+        EXPECT_LT(vk::virtualms(), c.chosenby + 200);
+    }
+}
+
+// A held key moves at its press, again 400 ms later and then every 125 ms (8 rows a second):
+// each move redraws, also past the last row, so the page flips count the moves.
+TEST_F(scripttest, held_key_repeats_after_400_ms_at_8_rows_a_second) {
     long long flips = vk::flipcount;
+    play(presses({press(100, "down", 911), press(1200, "space")}));   // moves at 100, 500, 625, 750, 875, 1000
     vk::choice("a", "b", "c");
-    EXPECT_EQ(vk::cursor, 0);
-    EXPECT_EQ(vk::virtualms(), 2);
-    EXPECT_EQ(vk::flipcount, flips + 1);
+    EXPECT_EQ(vk::cursor, 2);
+    EXPECT_EQ(vk::flipcount, flips + 1 + 6);
+
+    vk::autoplay.clear();
+    vk::resetheadless();
+    flips = vk::flipcount;
+    play(presses({press(100, "down", 899), press(1200, "space")}));   // released before the move at 1000
+    vk::choice("a", "b", "c");
+    EXPECT_EQ(vk::flipcount, flips + 1 + 5);
 }
 
 // The pass that sees Down redraws before any time passes: at the next millisecond the box
 // already shows row 1, latched for one pass.
 TEST_F(scripttest, choice_redraws_in_the_pass_that_sees_a_move) {
-    vk::setkeystate(vk::KEY_DOWN, true);
     long long flips = vk::flipcount;
-    play({at(2, "dump", "moved.json"), at(2, "release", "down"), at(10, "press", "space")});
+    play({at(5, "press", "down"), at(6, "dump", "moved.json"), at(100, "release", "down"), at(200, "press", "space")});
     vk::choice("a", "b", "c");
     nlohmann::json d = vkt::readjson("moved.json");
     EXPECT_EQ(d["cursor"], 1);

@@ -38,17 +38,57 @@ static void redrawchoices(const std::string &a, const std::string &b, const std:
     keylatch = 1;
 }
 
-// One poll of the held keys: returns -1 for Up, +1 for Down (a move wins over Space), 0 otherwise;
-// Space sets selected. Nothing is read while the latch is set; every pass clears it.
-static int pollchoice() {
+// How the box reads the keys between its passes. A person's press lasts many passes, so the keys
+// count by their changes: Space only once it has been up since the box opened (the Space that ended
+// the message before is still held), Up and Down once per press and again while held, at a pace a
+// person can follow. Keys held when the box opens count only once they were let go.
+struct choicekeys {
+    bool spaceup = false;            // Space has been seen up since the box opened
+    int held = 0;                    // the move key held at the last look: -1 Up, +1 Down, 0 none
+    double repeatat = 0;             // when the held key moves the highlight again
+};
+
+constexpr double FIRSTREPEAT = 0.4;     // seconds from a press to its first repeat
+constexpr double REPEATSTEP = 0.125;    // seconds between repeats: 8 rows a second
+
+// The move key held now: -1 Up, +1 Down, 0 none; Up wins over Down.
+static int movekeyheld() { return keydown(KEY_UP) ? -1 : keydown(KEY_DOWN) ? 1 : 0; }
+
+// The keys as the box opens: a move key already held does not repeat; it counts again once let go.
+static choicekeys openingkeys() {
+    choicekeys k;
+    k.held = movekeyheld();
+    k.repeatat = NODEADLINE;   // never repeats
+    return k;
+}
+
+// The move the held keys make in this pass: a new press moves at once, a held key again at its
+// repeat times.
+static int heldmove(choicekeys &k) {
+    int held = movekeyheld();
+    double now = seconds();
+    if (held != k.held) {
+        k.held = held;
+        k.repeatat = now + FIRSTREPEAT;
+        return held;
+    }
+    if (held == 0 || now < k.repeatat) return 0;
+    k.repeatat += REPEATSTEP;
+    if (k.repeatat <= now) k.repeatat = now + REPEATSTEP;   // after a stall: no burst of repeats
+    return held;
+}
+
+// One poll of the keys: returns -1 for Up, +1 for Down, 0 otherwise; a Space pressed since it was
+// last up sets selected, unless the pass moves (a move wins over Space). Nothing is read while the
+// latch is set; every pass clears it.
+static int pollchoice(choicekeys &k) {
     selected = 0;
     int move = 0;
     if (keylatch == 0) {
-        if (keydown(KEY_UP)) {
-            move = -1;
-        } else if (keydown(KEY_DOWN)) {
-            move = 1;
-        } else if (keydown(KEY_SPACE)) {
+        move = heldmove(k);
+        if (keydown(KEY_SPACE) == 0) {
+            k.spaceup = true;
+        } else if (move == 0 && k.spaceup) {
             selected = 1;
             keylatch = 1;
         }
@@ -57,25 +97,31 @@ static int pollchoice() {
     return move;
 }
 
+// Lets time pass until the next look at the keys: after a pass that must be followed at once (the
+// latch's, a move's, the choosing one) a poll's time; else until input comes or the held key's
+// next repeat is due.
+static void waitchoice(const choicekeys &k, bool soon) {
+    if (soon)
+        yieldpoll();
+    else
+        waituntil(k.held != 0 ? k.repeatat : NODEADLINE);
+}
+
 // Offers the options and waits until Space chooses one; the row is left in cursor.
 void choice(const std::string &a, const std::string &b, const std::string &c) {
     currentroutine = "choice";
     cursor = 0;
     int lastrow = c.empty() ? 1 : 2;
     redrawchoices(a, b, c, lastrow);
+    choicekeys keys = openingkeys();
     do {
         bool latched = keylatch != 0;
-        int move = pollchoice();
+        int move = pollchoice(keys);
         if (move != 0) {   // the pass that sees a move redraws at once; time passes after it
             cursor += move;
             redrawchoices(a, b, c, lastrow);
         }
-        // A pass that found nothing held has nothing to look at until input comes; after any
-        // other pass (the latch's, a move's, the choosing one) a poll's time passes.
-        if (latched || move != 0 || selected == 1)
-            yieldpoll();
-        else
-            waitinput();
+        waitchoice(keys, latched || move != 0 || selected == 1);
     } while (selected != 1);
     selected = 0;
     cleartext();
