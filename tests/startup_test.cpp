@@ -102,18 +102,21 @@ TEST_F(program, the_same_input_and_seed_give_the_same_run) {
 TEST_F(program, bad_autoplay_lines_are_refused_before_the_game_starts) {
     struct badline {
         const char *text;
+        int line;          // the line the error names (two lines of comment and blank come first)
         const char *why;
     };
     const badline cases[] = {
-        {"x press space", "time"},        {"10 jump", "unknown command"},  {"10 press f13", "unknown key"},
-        {"10 dump", "needs a file"},      {"10 quit now", "no argument"},  {"10", "command"},
-        {"20 quit\n10 quit", "backwards"},
+        {"x press space", 3, "time"},     {"10 jump", 3, "unknown command"}, {"10 press f13", 3, "unknown key"},
+        {"10 dump", 3, "needs a file"},   {"10 quit now", 3, "no argument"}, {"10", 3, "command"},
+        {"20 quit\n10 quit", 4, "backwards"},
+        // A time followed only by blanks.
+        {"0 ", 3, "command"},             {"100\t", 3, "command"},          {"5 \t \r", 3, "command"},
     };
     for (const badline &c : cases) {
         SCOPED_TRACE(c.text);
         vkt::runresult r = play(std::string("# comment\n\n") + c.text + "\n");
         EXPECT_EQ(r.status, 2);
-        EXPECT_NE(r.err.find("input.play:"), std::string::npos) << r.err;
+        EXPECT_NE(r.err.find("input.play:" + std::to_string(c.line) + ": "), std::string::npos) << r.err;
         EXPECT_NE(r.err.find(c.why), std::string::npos) << r.err;
         EXPECT_EQ(r.out, "");   // nothing of the game ran
     }

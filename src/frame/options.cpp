@@ -96,7 +96,8 @@ static int gamethread() {
     return 0;
 }
 
-int runprogram(int argc, char **argv) {
+// The start of the run: options, the autoplay file, the data folder, the backend.
+static int startrun(int argc, char **argv) {
     std::string error;
     runoptions o;
     char cwd[4096];
@@ -127,6 +128,17 @@ int runprogram(int argc, char **argv) {
     options = o;
     platform = o.headless ? &headlessbackend : &displaybackend;
     return platform->run(gamethread);
+}
+
+// The program: no input of any kind ends it by an uncaught exception. One before the game starts
+// is reported like a bad option; the game's own routines report theirs in the closing report.
+int runprogram(int argc, char **argv) {
+    try {
+        return startrun(argc, argv);
+    } catch (const std::exception &e) {
+        std::fprintf(stderr, "vokulo: %s\n", e.what());
+        return 2;
+    }
 }
 
 }  // namespace vk

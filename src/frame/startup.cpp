@@ -105,23 +105,29 @@ void terminationreport() {
     endprogram(failed ? 1 : 0);
 }
 
-// The whole run: first values, map prompt, banner, screen, init, game or editor, report.
-void startupsequence() {
-    initialvalues();
-    if (editormode == 1 && !options.editormap.empty()) {
+// The editor's map: the name from the command line, or asked for until one stays inside the
+// map folder.
+static void editormapname() {
+    if (!options.editormap.empty()) {
         mapname = options.editormap;   // named on the command line: no question
-    } else if (editormode == 1) {
-        // The editor's map: names that would leave the map folder are asked for again.
-        for (;;) {
-            std::string answer = promptline("Enter Map:");
-            if (validmapname(answer)) {
-                mapname = answer;
-                break;
-            }
-            // At the end of the input the next answer is empty, which is a valid name: no hang.
-            std::printf("A map name cannot hold \"/\", \"\\\", \"..\", a drive or a NUL; try again.\n");
-        }
+        return;
     }
+    for (;;) {
+        std::string answer = promptline("Enter Map:");
+        if (validmapname(answer)) {
+            mapname = answer;
+            return;
+        }
+        // At the end of the input the next answer is empty, which is a valid name: no hang.
+        std::printf("A map name cannot hold \"/\", \"\\\", \"..\", a drive or a NUL; try again.\n");
+    }
+}
+
+// Everything of the run before the closing report: first values, the editor's map, the banner,
+// the screen, init, then the game or the editor.
+static void runsequence() {
+    initialvalues();
+    if (editormode == 1) editormapname();
     startup();
     setcolor(15);
     printtext("Ready... ", false);
@@ -131,18 +137,25 @@ void startupsequence() {
     openscreen();
     workpage = 1;
     setpointer(1, 1, false);
+    init();
+    if (editormode == 1)
+        mapedit();
+    else
+        main();
+    while (!pendingkey().empty()) {
+    }
+    setpointer(1, 1, true);
+    currentroutine.clear();
+}
+
+// The whole run, then the closing report. A failure that escapes a routine ends the run there
+// and the report names the routine entered last.
+void startupsequence() {
     try {
-        init();
-        if (editormode == 1)
-            mapedit();
-        else
-            main();
-        while (!pendingkey().empty()) {
-        }
-        setpointer(1, 1, true);
-        currentroutine.clear();
+        runsequence();
     } catch (const std::exception &e) {
         std::fprintf(stderr, "vokulo: %s\n", e.what());
+        if (currentroutine.empty()) currentroutine = "startupsequence";
     }
     terminationreport();
 }

@@ -2,6 +2,7 @@
 #include "autoplay.h"
 
 #include <cctype>
+#include <exception>
 #include <fstream>
 
 namespace vk {
@@ -67,48 +68,65 @@ static std::string trimmed(const std::string &s) {
     return s.substr(a, b - a + 1);
 }
 
+// Reads one line that is neither blank nor a comment (leading blanks dropped) into c; on a bad
+// line returns false with the reason in why. `last` is the time of the command before.
+static bool readautoplayline(const std::string &t, long long last, autoplaycommand &c, std::string &why) {
+    auto fail = [&](const std::string &reason) {
+        why = reason;
+        return false;
+    };
+    size_t p = 0;
+    while (p < t.size() && std::isdigit(static_cast<unsigned char>(t[p]))) ++p;
+    if (p == 0 || p > 15) return fail("expected a time in milliseconds");
+    c.ms = std::stoll(t.substr(0, p));
+    if (c.ms < last) return fail("time goes backwards");
+    size_t v = p < t.size() && (t[p] == ' ' || t[p] == '\t') ? t.find_first_not_of(" \t", p) : std::string::npos;
+    if (v == std::string::npos) return fail("expected a command after the time");
+    size_t ve = t.find_first_of(" \t", v);
+    c.verb = t.substr(v, ve == std::string::npos ? std::string::npos : ve - v);
+    std::string rest = ve == std::string::npos ? "" : t.substr(ve + 1);
+    if (c.verb == "type") {
+        c.arg = rest;   // everything after the one blank that follows the verb, as written
+    } else if (c.verb == "press" || c.verb == "release") {
+        c.arg = trimmed(rest);
+        if (!autoplaykey(c.arg, c.scancode, c.keystroke)) return fail("unknown key \"" + c.arg + "\"");
+    } else if (c.verb == "shot" || c.verb == "dump") {
+        c.arg = trimmed(rest);
+        if (c.arg.empty()) return fail(c.verb + " needs a file name");
+    } else if (c.verb == "quit") {
+        if (!trimmed(rest).empty()) return fail("quit takes no argument");
+    } else {
+        return fail("unknown command \"" + c.verb + "\"");
+    }
+    return true;
+}
+
 bool readautoplay(const std::string &path, std::vector<autoplaycommand> &out, std::string &error) {
     std::ifstream in(path, std::ios::binary);
     if (!in) {
         error = path + ": cannot open the autoplay file";
         return false;
     }
-    std::string line;
+    std::string line, why;
     long long last = 0;
     for (int number = 1; std::getline(in, line); ++number) {
         if (!line.empty() && line.back() == '\r') line.pop_back();
         if (trimmed(line).empty()) continue;
         std::string t = line.substr(line.find_first_not_of(" \t"));   // leading blanks dropped
         if (t[0] == '#') continue;
-        auto fail = [&](const std::string &why) {
+        autoplaycommand c;
+        bool good;
+        try {
+            good = readautoplayline(t, last, c, why);
+        } catch (const std::exception &e) {   // no line of any kind may end the program
+            good = false;
+            why = std::string("cannot read the line (") + e.what() + ")";
+        }
+        if (!good) {
             error = path + ":" + std::to_string(number) + ": " + why;
             return false;
-        };
-        size_t p = 0;
-        while (p < t.size() && std::isdigit(static_cast<unsigned char>(t[p]))) ++p;
-        if (p == 0 || p > 15) return fail("expected a time in milliseconds");
-        autoplaycommand c;
-        c.ms = std::stoll(t.substr(0, p));
-        if (c.ms < last) return fail("time goes backwards");
-        last = c.ms;
-        if (p >= t.size() || (t[p] != ' ' && t[p] != '\t')) return fail("expected a command after the time");
-        size_t v = t.find_first_not_of(" \t", p);
-        size_t ve = t.find_first_of(" \t", v);
-        c.verb = t.substr(v, ve == std::string::npos ? std::string::npos : ve - v);
-        std::string rest = ve == std::string::npos ? "" : t.substr(ve + 1);
-        if (c.verb == "type") {
-            c.arg = rest;   // everything after the one blank that follows the verb, as written
-        } else if (c.verb == "press" || c.verb == "release") {
-            c.arg = trimmed(rest);
-            if (!autoplaykey(c.arg, c.scancode, c.keystroke)) return fail("unknown key \"" + c.arg + "\"");
-        } else if (c.verb == "shot" || c.verb == "dump") {
-            c.arg = trimmed(rest);
-            if (c.arg.empty()) return fail(c.verb + " needs a file name");
-        } else if (c.verb == "quit") {
-            if (!trimmed(rest).empty()) return fail("quit takes no argument");
-        } else {
-            return fail("unknown command \"" + c.verb + "\"");
         }
+        last = c.ms;
         out.push_back(c);
     }
     return true;
