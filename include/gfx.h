@@ -79,6 +79,11 @@ void waitinput();                        // until input arrives
 void waitkeystroke();                    // until a keystroke is queued; one poll when one is
 void yieldpoll();                        // one poll of a millisecond
 
+// ---------------------------------------------------------------- work that does not wait
+extern long long waitpolls;              // polls of waiting loops so far: time passes only in them
+extern std::string busynote;             // what the game is busy with, for a stall message; may be empty
+void countbusy(int n);                   // n steps of work without a wait: as n polls for the stall check
+
 // ---------------------------------------------------------------- files
 std::string hostpath(const std::string &path);   // data path with "\" made the host separator
 

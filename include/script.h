@@ -13,6 +13,8 @@ extern std::string eventname;            // block to run; empty after every run
 extern int32_t scriptdone;               // 1 once "START" ran
 extern std::string lastcommand;          // last command word executed (for dumps)
 extern long long scriptruns;             // runs of readscript so far (for dumps)
+extern long long scriptbusy;             // steps run since the game last waited
+extern long long scriptbusywaits;        // waitpolls when that count began
 
 // ---------------------------------------------------------------- flags and conditions
 extern std::array<int32_t, NUMFLAGS> flags;   // story flags

@@ -463,6 +463,69 @@ TEST_F(scripttest, changemap_chains_and_ends_quietly_without_auto_block) {
     EXPECT_EQ(vk::flags[2], 0);
 }
 
+// ---------------------------------------------------------------- scripts that never wait
+
+// Loops that run commands for ever without a wait: a headless run stops at the stall check with a
+// message naming the routine, the script and the block; a held Esc ends the program with status 0.
+TEST_F(scripttest, a_loop_that_never_waits_is_stopped_headless_and_ended_by_a_held_esc) {
+    struct loopcase {
+        const char *what;
+        std::string map, script;   // the script of map "loop"; the run starts at its "AUTO" block
+        std::string stall;         // the stall message's routine, script and block
+    } cases[] = {
+        {"a block that jumps to itself", "loop", "TAG,AUTO\nCHECK,0,NE,0,AUTO\nENDTAG\n",
+         "stalled in checkflag \\(script KARVELT.SCRIPTS.loop.scr, block AUTO\\)"},
+        {"a jump between two blocks", "loop", "TAG,AUTO\nCHECK,0,NE,0,B\nENDTAG\nTAG,B\nSETFLAG,3,3\nCHOSE,0,AUTO\nENDTAG\n",
+         "\\(script KARVELT.SCRIPTS.loop.scr, block (AUTO|B)\\)"},
+        {"an AUTO block that changes to its own map", "loop", "TAG,AUTO\nCHANGEMAP,loop,5,5,1\nENDTAG\n",
+         "\\(script KARVELT.SCRIPTS.loop.scr, block AUTO\\)"},
+        {"a map change loop in a subfolder", "in\\loop", "TAG,AUTO\nCHANGEMAP,in\\loop,5,5,1\nENDTAG\n",
+         "\\(script KARVELT.SCRIPTS.in.loop.scr, block AUTO\\)"},
+    };
+    for (const loopcase &c : cases) {
+        SCOPED_TRACE(c.what);
+        fresh();
+        vk::resetheadless();
+        script(c.script, c.map);
+        vkt::writefile("KARVELT\\MAPS\\" + c.map + ".map", "TILESET,land,MAP,END\n");
+        vk::mapname = c.map;
+        EXPECT_EXIT(
+            {
+                vk::endprogramhook = nullptr;
+                run("AUTO");
+            },
+            testing::ExitedWithCode(1), c.stall);
+        // Esc held: the loop looks at the keyboard once it has run long without a wait.
+        vk::setkeystate(vk::KEY_ESC, true);
+        vk::eventname = "AUTO";
+        try {
+            vk::readscript();
+            ADD_FAILURE() << "the loop did not end";
+        } catch (const vkt::programended &e) {
+            EXPECT_EQ(e.status, 0);
+        }
+        EXPECT_GE(vk::scriptbusy, 100000) << "ended only once the loop had run long without a wait";
+        vk::setkeystate(vk::KEY_ESC, false);
+    }
+}
+
+// Waiting starts the count again: two stretches of 60,000 steps with a pause between them run to
+// the end, and Esc held meanwhile does not end a script that waits.
+TEST_F(scripttest, a_script_that_waits_between_long_stretches_runs_to_its_end) {
+    script("TAG,AUTO\n"
+           "TAG,A\nADDTOFLAG,1,1\nCHECK,1,GT,29999,A\n"
+           "PAUSE,0\n"
+           "TAG,B\nADDTOFLAG,2,1\nCHECK,2,GT,29999,B\n"
+           "SETFLAG,3,1\nENDTAG\n");
+    vk::setkeystate(vk::KEY_ESC, true);
+    play({});
+    run("AUTO");
+    EXPECT_EQ(vk::flags[1], 30000);
+    EXPECT_EQ(vk::flags[2], 30000);
+    EXPECT_EQ(vk::flags[3], 1);
+    EXPECT_LT(vk::scriptbusy, 100000);
+}
+
 TEST_F(scripttest, changemap_puts_an_off_map_tile_on_the_edge_and_keeps_facing_for_a_bad_direction) {
     script("TAG,A,CHANGEMAP,map2,60,-3,9,ENDTAG\n");
     vk::chars[0].dir = 2;

@@ -10,6 +10,8 @@ namespace vk {
 
 std::deque<double> scripteddraws;
 long long randomdrawcount = 0;
+long long waitpolls = 0;
+std::string busynote;
 static uint64_t randomstate = 1;   // generator state, set by seedrandom
 
 constexpr int WAITKEYCHECKMS = 50;   // waitkey looks at the queue this often
@@ -100,6 +102,12 @@ std::string pendingkey() {
     return s;
 }
 
+// Every wait of the game goes through here: time passes only in them.
+static void waitfor(double deadline) {
+    ++waitpolls;
+    platform->wait(deadline);
+}
+
 static void emptyring() {
     std::lock_guard<std::recursive_mutex> g(layerlock);
     layer.head = layer.tail = 0;
@@ -119,7 +127,7 @@ void waitkey() {
     while (keystrokecount() == 0) {
         // The next look falls on a whole millisecond, so that a millisecond clock meets it exactly.
         double next = (std::floor(platform->clock() * 1000.0 + 0.5) + WAITKEYCHECKMS) / 1000.0;
-        while (platform->clock() < next) platform->wait(next);
+        while (platform->clock() < next) waitfor(next);
     }
 }
 
@@ -130,13 +138,17 @@ double seconds() {
 }
 
 // ---------------------------------------------------------------- waits
-void waituntil(double deadline) { platform->wait(deadline); }
+void waituntil(double deadline) { waitfor(deadline); }
 
-void waitinput() { platform->wait(NODEADLINE); }
+void waitinput() { waitfor(NODEADLINE); }
 
-void waitkeystroke() { platform->wait(keystrokecount() > 0 ? 0.0 : NODEADLINE); }
+void waitkeystroke() { waitfor(keystrokecount() > 0 ? 0.0 : NODEADLINE); }
 
-void yieldpoll() { platform->wait(platform->clock() + 0.001); }
+void yieldpoll() { waitfor(platform->clock() + 0.001); }
+
+void countbusy(int n) {
+    for (int i = 0; i < n; ++i) platform->polled();
+}
 
 void seedrandom(double seed) {
     // Whole part of the seed, spread over the state by one splitmix64 step.

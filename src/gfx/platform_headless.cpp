@@ -81,7 +81,7 @@ static void runcommand(const autoplaycommand &c) {
         if (!writestatedump(resolvedpath(c.arg)))
             std::fprintf(stderr, "vokulo: cannot write dump %s\n", c.arg.c_str());
     } else if (c.verb == "quit") {
-        headlessend(0);
+        endprogram(0);
     }
 }
 
@@ -94,7 +94,7 @@ static void catchup() {
             headless.repeatat[sc] += REPEATRATE;
         }
     while (headless.next < autoplay.size() && autoplay[headless.next].ms <= headless.now) runcommand(autoplay[headless.next++]);
-    if (autoplayends && headless.next >= autoplay.size()) headlessend(0);   // the file's end acts as "quit"
+    if (autoplayends && headless.next >= autoplay.size()) endprogram(0);   // the file's end acts as "quit"
 }
 
 long long virtualms() { return headless.now; }
@@ -120,11 +120,14 @@ static void headlesswait(double) {
 
 static double headlessclock() { return static_cast<double>(headless.now) / 1000.0; }
 
+// Counts a read that did not wait; a million of them without the clock moving stop the run, naming
+// the routine entered last and what the game was busy with.
 static void headlesspolled() {
     if (++headless.polls > STALLPOLLS) {
-        std::fprintf(stderr, "vokulo: headless run stalled in %s: a loop polls without letting time pass\n",
-                     currentroutine.c_str());
-        headlessend(1);
+        std::string busy = busynote.empty() ? "" : " (" + busynote + ")";
+        std::fprintf(stderr, "vokulo: headless run stalled in %s%s: a loop polls without letting time pass\n",
+                     currentroutine.c_str(), busy.c_str());
+        endprogram(1);
     }
 }
 

@@ -227,6 +227,8 @@ void resetgfx() {
     takewake();
     scripteddraws.clear();
     randomdrawcount = 0;
+    waitpolls = 0;
+    busynote.clear();
     seedrandom(0);
     resetterminal();
     fontglyphs.fill(std::string());

@@ -7,9 +7,36 @@ std::string eventname;
 int32_t scriptdone = 0;
 std::string lastcommand;
 long long scriptruns = 0;
+long long scriptbusy = 0;
+long long scriptbusywaits = 0;
+
+// A script that runs this many steps without the game waiting is a loop that never waits. Each
+// step also counts as ten polls, so that such a loop reaches a headless run's stall check (a
+// million polls) at the same point.
+constexpr long long BUSYSTEPS = 100000;
+constexpr int POLLSPERSTEP = 10;
+constexpr int MAPCHANGESTEPS = 100;      // a map change loads and draws a whole map
 
 // The current map's script file.
 static std::string scriptpath() { return basepath + "\\SCRIPTS\\" + mapname + ".scr"; }
+
+// Names the script and the block that runs, for a stall message.
+static void notebusy(const scriptrun &run, const std::string &block) {
+    busynote = "script " + run.path + (block.empty() ? ", from its start" : ", block " + block);
+}
+
+// Counts steps of the run that did not wait. Past BUSYSTEPS of them the run is a loop that never
+// waits: each further step looks at the keyboard as the game loop does, and a held Esc ends the
+// program as it does in the game.
+static void countstep(int steps) {
+    if (waitpolls != scriptbusywaits) {
+        scriptbusywaits = waitpolls;
+        scriptbusy = 0;
+    }
+    scriptbusy += steps;
+    if (scriptbusy >= BUSYSTEPS && keydown(KEY_ESC) != 0) endprogram(0);
+    countbusy(steps * POLLSPERSTEP);
+}
 
 // Reads the name after a "TAG" field; false when the file ended instead of giving one.
 static bool readblockname(scriptrun &run, std::string &name) {
@@ -36,6 +63,7 @@ static bool findblock(scriptrun &run, const std::string &name, bool stopatendscr
 bool gotoblock(scriptrun &run, const std::string &name) {
     closeread(run.file);
     run.file = openread(run.path);
+    notebusy(run, name);
     return findblock(run, name, false);
 }
 
@@ -43,6 +71,7 @@ bool gotoblock(scriptrun &run, const std::string &name) {
 static void executeblock(scriptrun &run) {
     while (!atend(run.file)) {
         std::string word = readtext(run.file);
+        countstep(1);
         if (!word.empty() && word[0] == ';') continue;   // a comment is this one field
         if (docommand(run, word) == scriptstep::endrun) return;
     }
@@ -53,6 +82,7 @@ static void runscript() {
     scriptrun run;
     run.path = scriptpath();
     run.file = openread(run.path);   // a missing file reads as empty: nothing runs
+    notebusy(run, eventname);
     bool found = true;
     if (!eventname.empty()) {
         found = findblock(run, eventname, true);
@@ -66,9 +96,13 @@ static void runscript() {
 void readscript() {
     currentroutine = "readscript";
     ++scriptruns;
-    do runscript();
-    while (eventname == "AUTO");
+    runscript();
+    while (eventname == "AUTO") {
+        countstep(MAPCHANGESTEPS);
+        runscript();
+    }
     eventname.clear();
+    busynote.clear();
 }
 
 // Every global of the script subsystem back to its start-up value.
@@ -77,6 +111,8 @@ void resetscript() {
     scriptdone = 0;
     lastcommand.clear();
     scriptruns = 0;
+    scriptbusy = 0;
+    scriptbusywaits = 0;
     flags.fill(0);
     condition = 0;
     blockstep = 0;

@@ -8,10 +8,15 @@
 
 namespace vk {
 
-// One script run in progress: the open file and its path (a jump reopens the same file).
+// One script run in progress: the open file and its path (a jump reopens the same file). The
+// file is closed however the run ends.
 struct scriptrun {
     reader file;                 // the script file, read as a stream of fields
     std::string path;            // basepath-style path of the file
+    scriptrun() = default;
+    scriptrun(const scriptrun &) = delete;
+    scriptrun &operator=(const scriptrun &) = delete;
+    ~scriptrun() { closeread(file); }
 };
 
 // What a command leaves the execution loop to do next.
