@@ -4,19 +4,24 @@ SANBUILD ?= build-sanitize
 JOBS ?= $(shell nproc)
 GAME = $(BUILD)/game
 
-.PHONY: all deps build play test test-sanitize bench clean
+.PHONY: all deps configure build play test test-sanitize bench clean
 
 all: build
 
 deps:
 	@bash tools/install-deps.sh
 
-build: deps
+configure: deps
 	@cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
+
+build: configure
 	@cmake --build $(BUILD) -j $(JOBS)
 
-play: build
-	$(BUILD)/vokulo --root $(GAME) $(ARGS)
+# Only the program and the demo's data, quietly: the build's output is shown when it fails.
+play: configure
+	@cmake --build $(BUILD) --target vokulo gamedata -j $(JOBS) >$(BUILD)/play-build.log 2>&1 || \
+		{ cat $(BUILD)/play-build.log; exit 1; }
+	@$(BUILD)/vokulo --root $(GAME) $(ARGS)
 
 test: build
 	ctest --test-dir $(BUILD) --output-on-failure -j $(JOBS)

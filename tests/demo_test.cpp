@@ -674,6 +674,36 @@ TEST_F(exploring, standing_stone_remembers_the_dance) {
     EXPECT_EQ(second["chars"][0]["y"], first["chars"][0]["y"]);
 }
 
+// The headless example of the README, as written there, walks the hero right on the demo.
+TEST(readme, headless_example_walks_the_hero) {
+    std::string readme = vkt::readfile(std::string(VOKULO_SOURCE_DIR) + "/README.md");
+    size_t at = readme.find("\nExample, on the demo");
+    ASSERT_NE(at, std::string::npos);
+    std::istringstream in(readme.substr(at));
+    std::string line, play;
+    bool inblock = false;
+    while (std::getline(in, line)) {
+        bool indented = line.rfind("    ", 0) == 0;
+        if (inblock && !indented) break;
+        if (indented) play += line.substr(4) + "\n";
+        inblock = inblock || indented;
+    }
+    ASSERT_NE(play.find("dump walked.json"), std::string::npos) << play;
+    playedrun run;
+    char tmpl[] = "/tmp/vokulodemo.XXXXXX";
+    run.workdir = mkdtemp(tmpl);
+    vkt::writefile(run.workdir + "/walk.play", play);
+    run.result = vkt::runvokulo("--headless --root " + GAMEDIR + " --input walk.play", run.workdir);
+    EXPECT_EQ(run.result.status, 0) << run.result.err;
+    json walked = run.dump("walked");
+    EXPECT_EQ(walked["textline1"], "");   // no message left waiting
+    EXPECT_EQ(walked["chars"][0]["dir"], 3);
+    EXPECT_GE(walked["chars"][0]["x"].get<int>(), 375 + 40);   // from the arrival at cell 24
+    vkt::pngimage shot;
+    EXPECT_TRUE(vkt::readpng(run.workdir + "/walked.png", shot));
+    run.remove();
+}
+
 // ---------------------------------------------------------------------------------------------
 // By hand: the choices answer a person's presses (every press 150 ms or more, the Space that ends a
 // message still down when the choice after it opens), so every option of the story can be reached.

@@ -153,9 +153,36 @@ TEST_F(program, the_command_line_rejects_unknown_options_and_bad_values) {
 }
 
 TEST_F(program, a_headless_run_without_input_ends_at_once) {
+    vkt::writefile(dir + "/KARVELT/MAPS/.keep", "");
     vkt::runresult r = vkt::runvokulo("--headless", dir);
     EXPECT_EQ(r.status, 0);
     EXPECT_EQ(r.out, banner + "Ready... Press Space\n");
+}
+
+// A folder with neither FONT.DAT nor KARVELT holds no game: one line naming it, status 1, and no
+// banner; either one alone is a game (missing files load as nothing).
+TEST_F(program, a_folder_without_the_game_is_said_in_one_line_before_the_banner) {
+    vkt::writefile(dir + "/empty/notes.txt", "");
+    for (const char *args : {"--headless --root empty", "--root empty", "--headless --editor map1 --root empty"}) {
+        SCOPED_TRACE(args);
+        vkt::runresult r = vkt::runvokulo(args, dir);
+        EXPECT_EQ(r.status, 1);
+        EXPECT_EQ(r.out, "");
+        EXPECT_EQ(r.err, "vokulo: no game in " + dir + "/empty: neither FONT.DAT nor KARVELT is there "
+                         "(name the game's folder with --root DIR)\n");
+    }
+    vkt::runresult here = vkt::runvokulo("--headless", dir + "/empty");
+    EXPECT_EQ(here.status, 1);
+    EXPECT_NE(here.err.find("no game in " + dir + "/empty:"), std::string::npos) << here.err;
+
+    vkt::writefile(dir + "/fontonly/FONT.DAT", "");
+    vkt::writefile(dir + "/dataonly/KARVELT/GRA/.keep", "");
+    for (const char *root : {"fontonly", "dataonly"}) {
+        SCOPED_TRACE(root);
+        vkt::runresult r = vkt::runvokulo(std::string("--headless --root ") + root, dir);
+        EXPECT_EQ(r.status, 0) << r.err;
+        EXPECT_EQ(r.out, banner + "Ready... Press Space\n");
+    }
 }
 
 // ---------------------------------------------------------------- in-process
@@ -249,12 +276,12 @@ TEST_F(program, the_demo_title_is_shown_pixel_for_pixel_with_its_palette) {
     EXPECT_EQ(shot.palette, palette);
 }
 
-TEST_F(program, without_a_display_a_window_run_says_so_in_one_line_and_ends_with_status_one) {
+TEST_F(program, without_a_display_a_window_run_says_so_in_one_line_before_the_banner) {
     if (std::getenv("DISPLAY") || std::getenv("WAYLAND_DISPLAY") || std::getenv("SDL_VIDEODRIVER"))
         GTEST_SKIP() << "a display may be available here";
     vkt::writefile(dir + "/key.txt", " ");
     vkt::runresult r = vkt::runvokulo("--root " VOKULO_GAME_DIR, dir, dir + "/key.txt");
     EXPECT_EQ(r.status, 1);
     EXPECT_EQ(r.err, "vokulo: no display could be opened (try --headless)\n");
-    EXPECT_EQ(r.out, banner + "Ready... Press Space\n");
+    EXPECT_EQ(r.out, "");   // said before the banner, not after the first key
 }

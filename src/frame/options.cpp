@@ -3,6 +3,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include "../gfx/autoplay.h"
@@ -91,6 +92,21 @@ int parseoptions(int argc, char **argv, runoptions &out, std::string &error) {
     return 0;
 }
 
+// Whether a file or folder of that name is in the current directory.
+static bool present(const char *name) {
+    struct stat st;
+    return stat(name, &st) == 0;
+}
+
+// A folder with neither the font nor the data folder holds no game: says so in one line naming the
+// folder; true when a game is there.
+static bool gamefolderfound(const std::string &folder) {
+    if (present("FONT.DAT") || present("KARVELT")) return true;
+    std::fprintf(stderr, "vokulo: no game in %s: neither FONT.DAT nor KARVELT is there (name the game's folder with --root DIR)\n",
+                 folder.c_str());
+    return false;
+}
+
 static int gamethread() {
     startupsequence();
     return 0;
@@ -125,6 +141,8 @@ static int startrun(int argc, char **argv) {
         std::fprintf(stderr, "vokulo: cannot enter --root %s: %s\n%s", o.root.c_str(), std::strerror(errno), usage);
         return 2;
     }
+    char here[4096];
+    if (!gamefolderfound(getcwd(here, sizeof here) ? here : o.root)) return 1;
     options = o;
     platform = o.headless ? &headlessbackend : &displaybackend;
     return platform->run(gamethread);

@@ -54,6 +54,9 @@ struct backend {
     const consoleio *console;
 };
 
+// The line said on standard error when no display can be opened; the program then ends with status 1.
+constexpr const char *NODISPLAYLINE = "vokulo: no display could be opened (try --headless)\n";
+
 extern const backend headlessbackend;
 extern const backend &displaybackend;    // the display of this build: the SDL window, or the web page's canvas
 extern const backend *platform;          // the backend of this run

@@ -284,10 +284,8 @@ static bool startvideo() {
     return false;
 }
 
-// Opens SDL, the window, the renderer and the texture; false when any of them cannot be had.
+// Opens the window, the renderer and the texture on the started video; false when any cannot be had.
 static bool opendisplay() {
-    if (!startvideo()) return false;
-    sdl.videoinit = true;
     sdl.wakeevent = SDL_RegisterEvents(1);
     if (sdl.wakeevent == static_cast<Uint32>(-1)) return false;
     if (!createwindow() || !createrenderer() || !createtexture()) return false;
@@ -420,10 +418,16 @@ static void gamemain() {
     platform->end(status);
 }
 
-// Waits until the game asks for the screen (or ends), opens it, answers, and serves it.
+// Starts the video first, so that a machine without a display is told before the game's banner;
+// then waits until the game asks for the screen (or ends), opens it, answers, and serves it.
 static int sdlrun(int (*game)()) {
     sdl.mainthread = std::this_thread::get_id();
     sdl.game = game;
+    if (!startvideo()) {
+        std::fputs(NODISPLAYLINE, stderr);
+        finish(1);
+    }
+    sdl.videoinit = true;
     std::thread(gamemain).detach();
     std::unique_lock<std::mutex> lk(sdl.handshake);
     sdl.answer.wait(lk, [] { return sdl.openasked || sdl.endasked; });

@@ -80,7 +80,7 @@ void openscreen() {
     }
     platform->console->close();
     if (!platform->open()) {
-        std::fprintf(stderr, "vokulo: no display could be opened (try --headless)\n");
+        std::fputs(NODISPLAYLINE, stderr);
         platform->end(1);
     }
 }
