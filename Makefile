@@ -1,10 +1,11 @@
-# Vokulo: `make play` builds and runs the demo, `make test` builds and runs every test headless.
+# Vokulo: `make play` builds and runs the demo, `make test` builds and runs every test headless,
+# `make check GAME=DIR` checks a game's data folder.
 BUILD ?= build
 SANBUILD ?= build-sanitize
 JOBS ?= $(shell nproc)
 GAME = $(BUILD)/game
 
-.PHONY: all deps configure build play test test-sanitize bench clean
+.PHONY: all deps configure build play check test test-sanitize bench clean
 
 all: build
 
@@ -22,6 +23,12 @@ play: configure
 	@cmake --build $(BUILD) --target vokulo gamedata -j $(JOBS) >$(BUILD)/play-build.log 2>&1 || \
 		{ cat $(BUILD)/play-build.log; exit 1; }
 	@$(BUILD)/vokulo --root $(GAME) $(ARGS)
+
+# The data checker on a game folder (the demo's by default), built quietly like play.
+check: configure
+	@cmake --build $(BUILD) --target vokulo-check gamedata -j $(JOBS) >$(BUILD)/check-build.log 2>&1 || \
+		{ cat $(BUILD)/check-build.log; exit 1; }
+	@$(BUILD)/tools/check/vokulo-check --root $(GAME)
 
 test: build
 	ctest --test-dir $(BUILD) --output-on-failure -j $(JOBS)
