@@ -1,4 +1,6 @@
 // Headless backend: no window, a virtual clock that moves only while the game waits, autoplay input.
+#include <algorithm>
+#include <climits>
 #include <cstdio>
 #include <cstdlib>
 #include <deque>
@@ -20,6 +22,7 @@ struct headlessstate {
     long long polls = 0;                         // state reads since the clock last moved
     std::array<long long, NUMSCANCODES> repeatat{};   // next repeat time of a held key, 0 if none
     std::array<int, NUMSCANCODES> repeatcode{};  // keystroke a held key repeats
+    long long nextrepeat = LLONG_MAX;            // no held key repeats before this time
     std::deque<int> typing;                      // typed keystrokes waiting for room in the ring
 };
 static headlessstate headless;
@@ -68,6 +71,7 @@ static void runcommand(const autoplaycommand &c) {
         presskeystroke(code);
         headless.repeatat[c.scancode] = headless.now + REPEATDELAY;
         headless.repeatcode[c.scancode] = code;
+        headless.nextrepeat = std::min(headless.nextrepeat, headless.repeatat[c.scancode]);
     } else if (c.verb == "release") {
         keyevent(c.scancode, false);
         headless.repeatat[c.scancode] = 0;
@@ -85,14 +89,23 @@ static void runcommand(const autoplaycommand &c) {
     }
 }
 
-// Runs the repeats and commands that are due at the current virtual time.
-static void catchup() {
-    flushtyping();
-    for (int sc = 0; sc < NUMSCANCODES; ++sc)
+// Queues the repeats that are due, key by key in scancode order, and notes when the next is due.
+static void repeatkeys() {
+    long long next = LLONG_MAX;
+    for (int sc = 0; sc < NUMSCANCODES; ++sc) {
         while (headless.repeatat[sc] != 0 && headless.repeatat[sc] <= headless.now) {
             queuekeystroke(headless.repeatcode[sc]);
             headless.repeatat[sc] += REPEATRATE;
         }
+        if (headless.repeatat[sc] != 0) next = std::min(next, headless.repeatat[sc]);
+    }
+    headless.nextrepeat = next;
+}
+
+// Runs the repeats and commands that are due at the current virtual time.
+static void catchup() {
+    flushtyping();
+    if (headless.now >= headless.nextrepeat) repeatkeys();
     while (headless.next < autoplay.size() && autoplay[headless.next].ms <= headless.now) runcommand(autoplay[headless.next++]);
     if (autoplayends && headless.next >= autoplay.size()) endprogram(0);   // the file's end acts as "quit"
 }
