@@ -3,8 +3,10 @@
 #include <array>
 #include <cstdint>
 #include <cstdio>
+#include <memory>
 #include <stdexcept>
 #include <string>
+#include <string_view>
 
 #include "image.h"
 
@@ -64,16 +66,36 @@ void resetframe();                       // start-up globals to their initial va
 void resetall();                         // every subsystem's reset, for tests
 
 // ---------------------------------------------------------------- text field reader
+constexpr size_t READCHUNK = 65536;      // bytes a reader takes from its file at a time
+
+// One file (or text) read as a stream of fields through a buffer of the reader's own.
 struct reader {
-    FILE *file = nullptr;        // nullptr when the open failed
-    bool quoted = false;         // quoting state inside the current field
+    FILE *file = nullptr;                // nullptr when the open failed, or for a text in memory
+    bool open = false;                   // a file was opened, or a text is held
+    bool ended = false;                  // the file has nothing more to give
+    bool failed = false;                 // a read from the file failed
+    bool quoted = false;                 // quoting state inside the current field
+    std::unique_ptr<char[]> buffer;      // bytes taken from the file
+    size_t capacity = 0;                 // size of buffer
+    size_t pos = 0, len = 0;             // next byte to read, bytes held
+    long long base = 0;                  // file offset of buffer[0]
+    std::string scratch;                 // a field as collected when the file does not hold it as it is
 };
 
 reader openread(const std::string &path);   // path is basepath-style, "\" separated
+reader openreadtext(const std::string &text);   // the fields of a text in memory
 std::string readtext(reader &r);
 int32_t readnumber(reader &r);
 bool atend(reader &r);
 void closeread(reader &r);
+
+// The next field exactly as readtext gives it, without a copy where the file holds it as it is;
+// valid until the next operation on the reader.
+std::string_view readtextview(reader &r);
+bool readfailed(reader &r);              // the open, or a read of the file, failed
+long long readoffset(const reader &r);   // byte offset of the read position in the file
+long long fieldoffset(reader &r);        // skips what the next read skips first; the offset then
+bool seekread(reader &r, long long offset);   // reading goes on at that byte offset of the file
 
 // Writes the game state as JSON (autoplay "dump").
 bool writestatedump(const std::string &path);

@@ -1,5 +1,8 @@
 // Start-up globals, the pacing routines and the text field reader.
 #include <chrono>
+#include <climits>
+#include <cstdio>
+#include <random>
 #include <future>
 #include <thread>
 
@@ -88,6 +91,174 @@ TEST_F(fieldreader, a_file_that_fails_to_open_reads_as_empty) {
     EXPECT_EQ(readnumber(r), 0);
     closeread(r);
     closeread(r);   // closing twice is harmless
+}
+
+// ---------------------------------------------------------------- the reader against the plain one
+
+// The field reader as it first stood: one locked getc at a time, ungetc to look ahead. Every read
+// of the buffered reader must give what this one gives, from the same bytes.
+namespace plain {
+
+struct reader {
+    FILE *file = nullptr;
+    bool quoted = false;
+};
+
+void dropafterquote(FILE *f) {
+    int c;
+    while ((c = std::getc(f)) != EOF)
+        if (c == ',' || c == '\n' || c == '\r') return;
+}
+
+std::string readfield(reader &r, size_t limit, bool number) {
+    if (!r.file) return "";
+    FILE *f = r.file;
+    int c;
+    do c = std::getc(f);
+    while (c == ' ' || c == '\t' || c == '\r' || c == '\n');
+    if (c == EOF) return "";
+    std::ungetc(c, f);
+    std::string out;
+    r.quoted = false;
+    while (out.size() < limit) {
+        c = std::getc(f);
+        if (c == EOF || c == '\n') break;
+        if (c == '\r') {
+            int d = std::getc(f);
+            if (d != '\n' && d != EOF) std::ungetc(d, f);
+            break;
+        }
+        if (c == '"') {
+            if (r.quoted && !number) {
+                dropafterquote(f);
+                break;
+            }
+            r.quoted = !r.quoted;
+            continue;
+        }
+        if (c == ',' && !r.quoted) break;
+        if (c == ' ' || c == '\t') {
+            if (out.empty()) continue;
+            if (number && !r.quoted) break;
+        }
+        out += static_cast<char>(c);
+    }
+    r.quoted = false;
+    return out;
+}
+
+std::string readtext(reader &r) { return readfield(r, TEXTFIELDMAX, false); }
+
+int32_t readnumber(reader &r) {
+    std::string s = readfield(r, NUMBERFIELDMAX, true);
+    size_t i = 0;
+    bool negative = false;
+    if (i < s.size() && (s[i] == '+' || s[i] == '-')) negative = s[i++] == '-';
+    long long v = 0;
+    for (; i < s.size() && s[i] >= '0' && s[i] <= '9'; ++i) v = v * 10 + (s[i] - '0');
+    if (negative) v = -v;
+    if (v > INT32_MAX) v = INT32_MAX;
+    if (v < INT32_MIN) v = INT32_MIN;
+    return static_cast<int32_t>(v);
+}
+
+bool atend(reader &r) {
+    if (!r.file) return true;
+    int c = std::getc(r.file);
+    if (c == EOF) return true;
+    std::ungetc(c, r.file);
+    return false;
+}
+
+}  // namespace plain
+
+// Random text made of the characters the field rules care about, with runs of letters and digits
+// around the 1024 and 11 character limits.
+std::string randomfields(std::mt19937 &gen, size_t size) {
+    static const char alphabet[] = "aab7-+  \t,,,\"\"\r\n\nTAG";
+    std::uniform_int_distribution<int> pick(0, sizeof alphabet - 2), kind(0, 99), run(1, 40);
+    std::string s;
+    while (s.size() < size) {
+        int k = kind(gen);
+        if (k < 2)
+            s.append(1018 + run(gen) % 12, 'x');   // a text field near the 1024 limit
+        else if (k < 6)
+            s.append(8 + run(gen) % 6, '9');       // a number field near the 11 limit
+        else if (k < 20)
+            s.append(run(gen), 'q');
+        else
+            s += alphabet[pick(gen)];
+    }
+    s.resize(size);
+    return s;
+}
+
+// Reads the same file with both readers by a random sequence of reads, checking every result and
+// the read position; now and then the buffered reader is replaced by a fresh one that goes on
+// from its read position, which must carry everything a reader needs.
+void comparereaders(const std::string &content, std::mt19937 &gen, bool intext, bool textonly = false) {
+    vkt::writefile("KARVELT\\r.txt", content);
+    plain::reader p;
+    p.file = std::fopen("KARVELT/r.txt", "rb");
+    ASSERT_NE(p.file, nullptr);
+    reader r = intext ? openreadtext(content) : openread("KARVELT\\r.txt");
+    std::uniform_int_distribution<int> op(0, textonly ? 59 : 99);
+    for (int step = 0; step < 2000000; ++step) {
+        int o = op(gen);
+        if (o < 40) {
+            ASSERT_EQ(readtext(r), plain::readtext(p)) << "step " << step;
+        } else if (o < 60) {
+            ASSERT_EQ(readtextview(r), plain::readtext(p)) << "step " << step;
+        } else if (o < 85) {
+            ASSERT_EQ(readnumber(r), plain::readnumber(p)) << "step " << step;
+        } else if (o < 97) {
+            ASSERT_EQ(atend(r), plain::atend(p)) << "step " << step;
+        } else if (!intext) {
+            long long at = readoffset(r);
+            closeread(r);
+            r = openread("KARVELT\\r.txt");
+            ASSERT_TRUE(seekread(r, at));
+        }
+        ASSERT_EQ(readoffset(r), std::ftell(p.file)) << "step " << step;
+        if (atend(r) && plain::atend(p) && o % 7 == 0) break;
+    }
+    EXPECT_TRUE(atend(r) == plain::atend(p));
+    closeread(r);
+    std::fclose(p.file);
+}
+
+TEST_F(fieldreader, gives_what_the_plain_reader_gives_on_random_files) {
+    std::mt19937 gen(20240611);
+    std::uniform_int_distribution<int> small(0, 400);
+    for (int i = 0; i < 2000; ++i) {
+        std::string content = randomfields(gen, small(gen));
+        SCOPED_TRACE("small file " + std::to_string(i));
+        comparereaders(content, gen, false);
+        if (HasFatalFailure()) return;
+    }
+    // Files over several of the reader's chunks.
+    for (size_t size : {READCHUNK - 1, READCHUNK, READCHUNK + 1, 2 * READCHUNK + 517, 3 * READCHUNK + 1023}) {
+        SCOPED_TRACE("large file of " + std::to_string(size));
+        comparereaders(randomfields(gen, size), gen, false);
+        if (HasFatalFailure()) return;
+    }
+    // Every character of fields, quotes and line ends on each side of a chunk's end.
+    const std::string tail = "ab\r\ncd\r\"q,r\"s\r\n 12 ,x\r\r\"  y\"\n-3\t,z";
+    for (size_t shift = 0; shift <= tail.size(); ++shift) {
+        SCOPED_TRACE("tail shifted by " + std::to_string(shift));
+        std::string content = std::string(READCHUNK - shift - 1, 'p') + "," + tail + randomfields(gen, READCHUNK);
+        comparereaders(content, gen, false, true);
+        if (HasFatalFailure()) return;
+    }
+}
+
+TEST_F(fieldreader, a_text_in_memory_reads_as_the_same_file_would) {
+    std::mt19937 gen(7);
+    for (int i = 0; i < 300; ++i) {
+        SCOPED_TRACE("text " + std::to_string(i));
+        comparereaders(randomfields(gen, static_cast<size_t>(i) * 7), gen, true);
+        if (HasFatalFailure()) return;
+    }
 }
 
 // ---------------------------------------------------------------- pacing

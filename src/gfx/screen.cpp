@@ -160,8 +160,7 @@ std::string promptline(const std::string &prompt) {
     if (!got || line.empty()) return "";
     // The first field of the line, read by the data files' own field reader (blanks, quotes,
     // commas and the length limit alike).
-    reader r;
-    r.file = fmemopen(line.data(), line.size(), "rb");
+    reader r = openreadtext(line);
     std::string field = readtext(r);
     closeread(r);
     return field;

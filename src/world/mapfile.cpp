@@ -30,22 +30,13 @@ static void readgrid(reader &r) {
         for (int32_t &cell : column) cell = readnumber(r);
 }
 
-// True when the opened file can actually be read (a folder opens but cannot be read).
-static bool readable(reader &r) {
-    if (!r.file) return false;
-    int c = std::getc(r.file);
-    if (c == EOF) return !std::ferror(r.file);
-    std::ungetc(c, r.file);
-    return true;
-}
-
 // Reads the map file of that name into mapgrid, loads its tileset when it differs and renders
 // the layers. A refused name or a file that cannot be read changes nothing and gives false.
 bool loadmap(const std::string &name) {
     currentroutine = "loadmap";
     if (!validmapname(name)) return false;
     reader r = openread(mapfilepath(name));
-    if (!readable(r)) {
+    if (readfailed(r)) {   // missing, or a folder: it opens but cannot be read
         closeread(r);
         return false;
     }

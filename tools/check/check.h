@@ -79,7 +79,7 @@ struct fieldfile {
     fieldfile(const fieldfile &) = delete;
     fieldfile &operator=(const fieldfile &) = delete;
 
-    bool opened() const { return r.file != nullptr; }
+    bool opened() const { return r.open; }
     long tell();
     void seek(long offset);
     bool end();

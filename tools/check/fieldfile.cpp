@@ -34,7 +34,7 @@ std::string shown(const std::string &datapath) { return vk::hostpath(datapath); 
 // ---------------------------------------------------------------- fieldfile
 fieldfile::fieldfile(const std::string &datapath) : path(datapath) {
     r = vk::openread(datapath);
-    if (!r.file) return;
+    if (!r.open) return;
     std::ifstream in(vk::hostpath(datapath), std::ios::binary);
     std::stringstream ss;
     ss << in.rdbuf();
@@ -49,13 +49,9 @@ fieldfile::fieldfile(const std::string &datapath) : path(datapath) {
 
 fieldfile::~fieldfile() { vk::closeread(r); }
 
-long fieldfile::tell() { return r.file ? std::ftell(r.file) : 0; }
+long fieldfile::tell() { return static_cast<long>(vk::readoffset(r)); }
 
-void fieldfile::seek(long offset) {
-    if (!r.file) return;
-    std::fseek(r.file, offset, SEEK_SET);
-    r.quoted = false;
-}
+void fieldfile::seek(long offset) { vk::seekread(r, offset); }
 
 bool fieldfile::end() { return vk::atend(r); }
 
