@@ -2,7 +2,9 @@
 #pragma once
 #include <array>
 #include <cstdint>
+#include <map>
 #include <string>
+#include <unordered_map>
 
 namespace vk {
 
@@ -15,6 +17,28 @@ extern std::string lastcommand;          // last command word executed (for dump
 extern long long scriptruns;             // runs of readscript so far (for dumps)
 extern long long scriptbusy;             // steps run since the game last waited
 extern long long scriptbusywaits;        // waitpolls when that count began
+
+// ---------------------------------------------------------------- block index of script files
+// Where the blocks of a script file start: the first block of each name with its place.
+struct blockplace {
+    size_t order = 0;            // blocks before it in the file
+    long long tag = 0;           // byte offset of its "TAG" field
+    long long after = 0;         // byte offset just after its name
+};
+struct filestamp {
+    long long size = -1, mtime = 0, ctime = 0, inode = 0;   // size, times in ns, file number
+    bool operator==(const filestamp &o) const {
+        return size == o.size && mtime == o.mtime && ctime == o.ctime && inode == o.inode;
+    }
+};
+struct blockindex {
+    filestamp stamp;             // the file the index was built from
+    std::unordered_map<std::string, blockplace> first;   // first block of each name
+    size_t beforeendscript = 0;  // blocks before the first "ENDSCRIPT" field (SIZE_MAX: none)
+    std::string lastname;        // the file's last block, looked at again when a name is missing
+    blockplace last;
+};
+extern std::map<std::string, blockindex> blockindexes;   // by script path
 
 // ---------------------------------------------------------------- flags and conditions
 extern std::array<int32_t, NUMFLAGS> flags;   // story flags

@@ -1,5 +1,10 @@
 // Tests of the script subsystem: the interpreter, conditions and flags, commands, text box, choices.
+#include <fcntl.h>
+#include <sys/stat.h>
+
 #include <algorithm>
+#include <iterator>
+#include <random>
 #include <sstream>
 
 #include "autoplay.h"
@@ -8,6 +13,7 @@
 #include "frame.h"
 #include "gfx.h"
 #include "script.h"
+#include "../src/script/scriptlocal.h"
 #include "testsupport.h"
 #include "world.h"
 
@@ -166,6 +172,140 @@ TEST_F(scripttest, every_run_reads_the_file_anew) {
     script("TAG,A,SETFLAG,1,2,ENDTAG");
     run("A");
     EXPECT_EQ(vk::flags[1], 2);
+}
+
+// ---------------------------------------------------------------- the block index against the plain scan
+
+// The search as it first stood: the file read from its start, field by field, for "TAG" and the
+// name; with stopatendscript an "ENDSCRIPT" field ends it. On success `after` is the read position.
+bool plainsearch(const std::string &path, const std::string &name, bool stopatendscript, long long &after) {
+    vk::reader r = vk::openread(path);
+    bool found = false;
+    while (!vk::atend(r)) {
+        std::string field = vk::readtext(r);
+        if (stopatendscript && field == "ENDSCRIPT") break;
+        if (field == "TAG") {
+            std::string n = vk::readtext(r);
+            if (n.empty() && vk::atend(r)) break;
+            if (n == name) {
+                found = true;
+                after = vk::readoffset(r);
+                break;
+            }
+        }
+    }
+    vk::closeread(r);
+    return found;
+}
+
+// The indexed search on a fresh open of the file, as a run makes it.
+bool indexedsearch(const std::string &path, const std::string &name, bool stopatendscript, long long &after) {
+    vk::scriptrun run;
+    run.path = path;
+    run.file = vk::openread(path);
+    bool found = vk::seekblock(run, name, stopatendscript);
+    if (found) after = vk::readoffset(run.file);
+    vk::closeread(run.file);
+    return found;
+}
+
+// A script of the words a search looks at, as keywords, names, operands and quoted texts, with
+// every kind of separator; now and then cut short anywhere.
+std::string randomscript(std::mt19937 &gen) {
+    static const char *words[] = {"TAG",  "TAG",  "ENDSCRIPT", "A",     "B",         "C",       "",
+                                  "\"TAG\"", "\"A, B\"", "SETFLAG", "1",   "TAG ",      " A",      ";note",
+                                  "ENDTAG", "\"A\"x", "x\"TAG\""};
+    static const char *separators[] = {",", ",", "\n", "\r\n", "\r", ", ", "\n\n"};
+    std::uniform_int_distribution<int> word(0, std::size(words) - 1), sep(0, std::size(separators) - 1);
+    std::uniform_int_distribution<int> length(0, 60), percent(0, 99);
+    std::string s;
+    for (int n = length(gen); n > 0; --n) s += std::string(words[word(gen)]) + separators[sep(gen)];
+    if (percent(gen) < 25 && !s.empty()) s.resize(std::uniform_int_distribution<size_t>(0, s.size() - 1)(gen));
+    return s;
+}
+
+const std::vector<std::string> SEARCHED = {"A", "B", "C", "", "TAG", "ENDSCRIPT", "A, B", "TAG ", "Z", "A\"x"};
+
+// Expects both searches to agree on every name in both modes, twice (the second from the index).
+void expectsamesearches(const std::string &path) {
+    for (int pass = 0; pass < 2; ++pass)
+        for (const std::string &name : SEARCHED)
+            for (bool stop : {true, false}) {
+                long long plainat = -1, indexat = -1;
+                bool p = plainsearch(path, name, stop, plainat);
+                bool i = indexedsearch(path, name, stop, indexat);
+                EXPECT_EQ(i, p) << "\"" << name << "\" " << (stop ? "event" : "jump") << " pass " << pass;
+                EXPECT_EQ(indexat, plainat) << "\"" << name << "\" " << (stop ? "event" : "jump");
+            }
+}
+
+TEST_F(scripttest, block_index_finds_what_the_plain_scan_finds) {
+    std::mt19937 gen(4242);
+    for (int i = 0; i < 1500; ++i) {
+        std::string text = randomscript(gen);
+        std::string path = "KARVELT\\SCRIPTS\\r" + std::to_string(i) + ".scr";
+        vkt::writefile(path, text);
+        SCOPED_TRACE(text);
+        expectsamesearches(path);
+        if (HasFailure()) return;
+    }
+}
+
+// Sets a file's modification time, so that a rewrite can change it at will.
+void setmtime(const std::string &path, long long sec) {
+    timespec times[2] = {{sec, 0}, {sec, 0}};
+    utimensat(AT_FDCWD, vk::hostpath(path).c_str(), times, 0);
+}
+
+// Makes the index of a rewritten file believe it was built from the file as it is now: a
+// rewrite to the same size within the resolution of the file system's time stamps.
+void keepstamp(const std::string &path) {
+    struct stat st {};
+    ASSERT_EQ(stat(vk::hostpath(path).c_str(), &st), 0);
+    vk::filestamp &s = vk::blockindexes.at(path).stamp;
+    s.size = st.st_size;
+    s.mtime = static_cast<long long>(st.st_mtim.tv_sec) * 1000000000LL + st.st_mtim.tv_nsec;
+    s.ctime = static_cast<long long>(st.st_ctim.tv_sec) * 1000000000LL + st.st_ctim.tv_nsec;
+    s.inode = static_cast<long long>(st.st_ino);
+}
+
+// A script changed while the game runs is read afresh: by size, by modification time, and when
+// a rewrite within the time stamps' resolution kept both, by a look at the block's place.
+TEST_F(scripttest, block_index_follows_a_changed_file) {
+    const std::string path = "KARVELT\\SCRIPTS\\c.scr";
+    struct change {
+        const char *what, *before, *after;
+        bool sametime;
+    };
+    const change changes[] = {
+        {"another size", "TAG,A,ENDTAG,TAG,B,ENDTAG", "TAG,B,ENDTAG,ENDSCRIPT,TAG,A,ENDTAG,TAG,C", false},
+        {"same size, another time", "TAG,A,ENDTAG,TAG,B,ENDTAG", "TAG,B,ENDTAG,TAG,A,ENDTAG", false},
+        {"same size and time, the block moved", "TAG,A,ENDTAG,TAG,B,ENDTAG", "TAG,B,ENDTAG,TAG,A,ENDTAG", true},
+        {"same size and time, a missing name appears", "TAG,A,ENDTAG,TAG,Q,ENDTAG", "TAG,A,ENDTAG,TAG,Z,ENDTAG", true},
+        {"same size and time, ENDSCRIPT gone", "ENDSCRIPT,TAG,A,ENDTAG", "TAG,A,ENDTAG,\"TAG\"", true},
+    };
+    for (const change &c : changes) {
+        SCOPED_TRACE(c.what);
+        vkt::writefile(path, c.before);
+        setmtime(path, 1000000);
+        expectsamesearches(path);
+        vkt::writefile(path, c.after);
+        setmtime(path, c.sametime ? 1000000 : 2000000);
+        if (c.sametime) keepstamp(path);
+        expectsamesearches(path);
+    }
+}
+
+TEST_F(scripttest, an_edited_script_runs_its_new_blocks) {
+    script("TAG,A,SETFLAG,1,1,ENDTAG,TAG,B,SETFLAG,2,1,ENDTAG");
+    run("B");
+    script("TAG,B,SETFLAG,3,1,ENDTAG,TAG,A,SETFLAG,4,1,ENDTAG");   // same size, written at once
+    run("B");
+    run("A");
+    EXPECT_EQ(vk::flags[2], 1);
+    EXPECT_EQ(vk::flags[3], 1);
+    EXPECT_EQ(vk::flags[4], 1);
+    EXPECT_EQ(vk::flags[1], 0);
 }
 
 // ---------------------------------------------------------------- conditions and flags

@@ -38,33 +38,13 @@ static void countstep(int steps) {
     countbusy(steps * POLLSPERSTEP);
 }
 
-// Reads the name after a "TAG" field; false when the file ended instead of giving one.
-static bool readblockname(scriptrun &run, std::string &name) {
-    name = readtext(run.file);
-    return !(name.empty() && atend(run.file));
-}
-
-// Scans from the read position for "TAG" and the name; stops at "ENDSCRIPT" only when asked.
-// The end of the file ends every scan without success.
-static bool findblock(scriptrun &run, const std::string &name, bool stopatendscript) {
-    std::string field, found;
-    while (!atend(run.file)) {
-        field = readtext(run.file);
-        if (stopatendscript && field == "ENDSCRIPT") return false;
-        if (field == "TAG") {
-            if (!readblockname(run, found)) return false;
-            if (found == name) return true;
-        }
-    }
-    return false;
-}
-
 // Reopens the script and continues after the first block of that name; ENDSCRIPT does not stop it.
+// The end of the file ends the search without success.
 bool gotoblock(scriptrun &run, const std::string &name) {
     closeread(run.file);
     run.file = openread(run.path);
     notebusy(run, name);
-    return findblock(run, name, false);
+    return seekblock(run, name, false);
 }
 
 // Executes commands from the read position until a command ends the run or the file ends.
@@ -85,7 +65,7 @@ static void runscript() {
     notebusy(run, eventname);
     bool found = true;
     if (!eventname.empty()) {
-        found = findblock(run, eventname, true);
+        found = seekblock(run, eventname, true);   // "ENDSCRIPT" ends an event's search
         eventname.clear();
     }
     if (found) executeblock(run);
@@ -113,6 +93,7 @@ void resetscript() {
     scriptruns = 0;
     scriptbusy = 0;
     scriptbusywaits = 0;
+    blockindexes.clear();
     flags.fill(0);
     condition = 0;
     blockstep = 0;

@@ -25,6 +25,12 @@ enum class scriptstep { next, endrun };
 // ---------------------------------------------------------------- interpreter (interpreter.cpp)
 bool gotoblock(scriptrun &run, const std::string &name);   // false when the file has no such block
 
+// ---------------------------------------------------------------- block index (blockindex.cpp)
+// Puts the run's read position just after the name of the first block called `name`, as a scan
+// from the file's start would; with stopatendscript, only a block before the first "ENDSCRIPT"
+// field counts. The file's index is built by that scan, again whenever the file has changed.
+bool seekblock(scriptrun &run, const std::string &name, bool stopatendscript);
+
 // ---------------------------------------------------------------- commands (commands.cpp)
 scriptstep docommand(scriptrun &run, const std::string &word);   // runs the command if word is one
 

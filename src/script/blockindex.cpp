@@ -1,0 +1,82 @@
+// The block index of script files: where each block starts, so that an event or a jump goes
+// straight to its block instead of reading the file from its start every time.
+#include <sys/stat.h>
+
+#include "scriptlocal.h"
+
+namespace vk {
+
+std::map<std::string, blockindex> blockindexes;
+
+// Size, times and file number of the reader's open file; false when it has none.
+static bool stampof(reader &r, filestamp &s) {
+    struct stat st {};
+    if (!r.file || fstat(fileno(r.file), &st) != 0) return false;
+    s.size = static_cast<long long>(st.st_size);
+    s.mtime = static_cast<long long>(st.st_mtim.tv_sec) * 1000000000LL + st.st_mtim.tv_nsec;
+    s.ctime = static_cast<long long>(st.st_ctim.tv_sec) * 1000000000LL + st.st_ctim.tv_nsec;
+    s.inode = static_cast<long long>(st.st_ino);
+    return true;
+}
+
+// Reads the whole file field by field, as a search does, and notes the first block of every
+// name with its place, and how many blocks come before the first "ENDSCRIPT" field. A "TAG"
+// with no name before the file ends starts no block.
+static void buildindex(reader &r, blockindex &ix) {
+    ix.first.clear();
+    ix.beforeendscript = SIZE_MAX;
+    ix.lastname.clear();
+    ix.last = blockplace{};
+    size_t count = 0;
+    while (!atend(r)) {
+        long long tag = fieldoffset(r);
+        std::string_view field = readtextview(r);
+        if (field == "ENDSCRIPT" && ix.beforeendscript == SIZE_MAX) ix.beforeendscript = count;
+        if (field != "TAG") continue;
+        std::string name(readtextview(r));
+        if (name.empty() && atend(r)) break;
+        ix.last = blockplace{count, tag, readoffset(r)};
+        ix.lastname = name;
+        ix.first.emplace(std::move(name), ix.last);
+        ++count;
+    }
+}
+
+// The index of the run's file, built again when the file is not the one it was built from;
+// nullptr when the file cannot be read.
+static const blockindex *indexof(scriptrun &run, bool rebuild) {
+    filestamp stamp;
+    if (readfailed(run.file) || !stampof(run.file, stamp)) return nullptr;
+    blockindex &ix = blockindexes[run.path];
+    if (rebuild || !(ix.stamp == stamp)) {
+        if (!seekread(run.file, 0)) return nullptr;
+        buildindex(run.file, ix);
+        ix.stamp = stamp;
+    }
+    return &ix;
+}
+
+// Reads the block's "TAG" and name again at its place: a file rewritten within the resolution
+// of its time stamps, to the same size, shows here.
+static bool stillthere(scriptrun &run, const std::string &name, const blockplace &p) {
+    if (!seekread(run.file, p.tag) || readtextview(run.file) != "TAG") return false;
+    return readtextview(run.file) == name && readoffset(run.file) == p.after;
+}
+
+bool seekblock(scriptrun &run, const std::string &name, bool stopatendscript) {
+    for (int attempt = 0; attempt < 2; ++attempt) {
+        const blockindex *ix = indexof(run, attempt > 0);
+        if (!ix) return false;
+        auto it = ix->first.find(name);
+        if (it == ix->first.end()) {
+            if (!ix->first.empty() && !stillthere(run, ix->lastname, ix->last)) continue;
+            return false;
+        }
+        if (!stillthere(run, name, it->second)) continue;
+        if (stopatendscript && it->second.order >= ix->beforeendscript) return false;
+        return seekread(run.file, it->second.after);
+    }
+    return false;
+}
+
+}  // namespace vk
