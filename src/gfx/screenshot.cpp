@@ -1,11 +1,67 @@
-// Screenshots: the visible page through the palette, as an indexed-colour PNG.
+// Screenshots: the visible page through the palette, as an indexed-colour PNG. The file's chunks are
+// framed here; stb's deflate compresses the pixels, so the writer builds alike for every target.
 #include <cstdio>
-#include <png.h>
+#include <cstdlib>
+#include <cstring>
 #include <vector>
+
+#define STB_IMAGE_WRITE_STATIC
+#define STB_IMAGE_WRITE_IMPLEMENTATION
+#include <stb/stb_image_write.h>
 
 #include "platform.h"
 
 namespace vk {
+
+constexpr int PNGLEVEL = 8;   // deflate effort (stb's scale)
+
+// CRC-32 of PNG chunks (polynomial 0xEDB88320), continuing from `crc`.
+static uint32_t chunkcrc(uint32_t crc, const uint8_t *data, size_t n) {
+    crc = ~crc;
+    for (size_t i = 0; i < n; ++i) {
+        crc ^= data[i];
+        for (int b = 0; b < 8; ++b) crc = (crc >> 1) ^ (0xEDB88320u & (0u - (crc & 1u)));
+    }
+    return ~crc;
+}
+
+static void put32(std::vector<uint8_t> &out, uint32_t v) {
+    for (int shift = 24; shift >= 0; shift -= 8) out.push_back(static_cast<uint8_t>(v >> shift));
+}
+
+// One chunk: length, type, data, CRC of type and data.
+static void putchunk(std::vector<uint8_t> &out, const char *type, const uint8_t *data, size_t n) {
+    put32(out, static_cast<uint32_t>(n));
+    size_t start = out.size();
+    out.insert(out.end(), type, type + 4);
+    if (n) out.insert(out.end(), data, data + n);
+    put32(out, chunkcrc(0, out.data() + start, n + 4));
+}
+
+// The PNG file of a 320x200 page of colour indices with its 256-colour palette; empty on failure.
+static std::vector<uint8_t> encodepng(const uint8_t *pixels, const uint8_t *palette768) {
+    std::vector<uint8_t> out = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
+    uint8_t header[13] = {};
+    for (int i = 0; i < 4; ++i) {
+        header[i] = static_cast<uint8_t>(SCREENW >> (24 - 8 * i));
+        header[4 + i] = static_cast<uint8_t>(SCREENH >> (24 - 8 * i));
+    }
+    header[8] = 8;   // bits per index
+    header[9] = 3;   // colour type: palette
+    putchunk(out, "IHDR", header, sizeof header);
+    putchunk(out, "PLTE", palette768, PALETTESIZE * 3);
+
+    // Every row with filter type 0 (none), the usual choice for palette images.
+    std::vector<uint8_t> rows(static_cast<size_t>(SCREENH) * (SCREENW + 1));
+    for (int y = 0; y < SCREENH; ++y) std::memcpy(&rows[y * (SCREENW + 1) + 1], pixels + y * SCREENW, SCREENW);
+    int zlen = 0;
+    unsigned char *z = stbi_zlib_compress(rows.data(), static_cast<int>(rows.size()), &zlen, PNGLEVEL);
+    if (!z) return {};
+    putchunk(out, "IDAT", z, static_cast<size_t>(zlen));
+    std::free(z);
+    putchunk(out, "IEND", nullptr, 0);
+    return out;
+}
 
 bool writescreenshot(const char *path) {
     std::vector<uint8_t> pixels(PAGEBYTES);
@@ -15,26 +71,12 @@ bool writescreenshot(const char *path) {
         std::copy(layer.pages[layer.visible].begin(), layer.pages[layer.visible].end(), pixels.begin());
         std::copy(layer.palette.begin(), layer.palette.end(), pal);
     }
+    std::vector<uint8_t> png = encodepng(pixels.data(), pal);
+    if (png.empty()) return false;
     FILE *f = std::fopen(path, "wb");
     if (!f) return false;
-    png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
-    png_infop info = png ? png_create_info_struct(png) : nullptr;
-    if (!png || !info || setjmp(png_jmpbuf(png))) {
-        png_destroy_write_struct(&png, &info);
-        std::fclose(f);
-        return false;
-    }
-    png_init_io(png, f);
-    png_set_IHDR(png, info, SCREENW, SCREENH, 8, PNG_COLOR_TYPE_PALETTE, PNG_INTERLACE_NONE,
-                 PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
-    png_color colours[PALETTESIZE];
-    for (int i = 0; i < PALETTESIZE; ++i) colours[i] = {pal[i * 3], pal[i * 3 + 1], pal[i * 3 + 2]};
-    png_set_PLTE(png, info, colours, PALETTESIZE);
-    png_write_info(png, info);
-    for (int y = 0; y < SCREENH; ++y) png_write_row(png, pixels.data() + y * SCREENW);
-    png_write_end(png, nullptr);
-    png_destroy_write_struct(&png, &info);
-    return std::fclose(f) == 0;
+    bool ok = std::fwrite(png.data(), 1, png.size(), f) == png.size();
+    return (std::fclose(f) == 0) && ok;
 }
 
 }  // namespace vk
