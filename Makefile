@@ -1,11 +1,15 @@
 # Vokulo: `make play` builds and runs the demo, `make test` builds and runs every test headless,
-# `make check GAME=DIR` checks a game's data folder.
+# `make check GAME=DIR` checks a game's data folder, `make web` builds the page that plays a game in
+# a browser, `make test-web` tests that page in Chromium.
 BUILD ?= build
 SANBUILD ?= build-sanitize
+WEBBUILD ?= build-emscripten
+WEBOUT ?= build-web
 JOBS ?= $(shell nproc)
 GAME = $(BUILD)/game
+WEBTESTS = tests/web
 
-.PHONY: all deps configure build play check test test-sanitize bench clean
+.PHONY: all deps configure build play check test test-sanitize bench web test-web clean
 
 all: build
 
@@ -41,5 +45,27 @@ test-sanitize: deps
 bench: build
 	$(BUILD)/bench/vokulo_bench
 
+# The page: the demo by default, or any game folder with GAME=DIR (FONT.DAT and KARVELT).
+web:
+	@bash tools/install-deps.sh web
+	@if [ "$(abspath $(GAME))" = "$(abspath $(BUILD)/game)" ]; then \
+	    bash tools/install-deps.sh && \
+	    cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null && \
+	    cmake --build $(BUILD) -j $(JOBS) --target gamedata >/dev/null; fi
+	@emcmake cmake -S web -B $(WEBBUILD) -DVOKULO_GAME="$(abspath $(GAME))" -DVOKULO_WEB_OUT="$(abspath $(WEBOUT))" >/dev/null
+	@NODE_PATH=/usr/share/nodejs$${NODE_PATH:+:$$NODE_PATH} cmake --build $(WEBBUILD) -j $(JOBS)
+	@echo "The page is in $(WEBOUT)/: index.html, page.js, page.css, vokulo.js, vokulo.wasm, vokulo.data."
+	@echo "Serve it with:  python3 -m http.server -d $(WEBOUT)   then open http://localhost:8000/"
+
+# The demo's page (built in build/web) in headless Chromium, checked against headless runs of the program.
+test-web:
+	@$(MAKE) --no-print-directory web GAME=$(BUILD)/game WEBOUT=$(BUILD)/web
+	@bash tools/install-deps.sh browser
+	@cmake --build $(BUILD) -j $(JOBS) --target vokulo >/dev/null
+	@cd $(WEBTESTS) && { [ node_modules/.package-lock.json -nt package-lock.json ] || \
+	    PUPPETEER_SKIP_DOWNLOAD=1 npm ci --no-audit --no-fund --loglevel=error; }
+	VOKULO="$(abspath $(BUILD))/vokulo" VOKULO_GAME="$(abspath $(BUILD))/game" VOKULO_PAGE="$(abspath $(BUILD))/web" \
+	    node --test $(WEBTESTS)/page.test.js
+
 clean:
-	rm -rf $(BUILD) $(SANBUILD)
+	rm -rf $(BUILD) $(SANBUILD) $(WEBBUILD) $(WEBOUT)

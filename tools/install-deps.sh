@@ -1,9 +1,28 @@
 #!/usr/bin/env bash
-# Installs the Debian packages the build, the game and the tests need, when any is missing.
+# Installs the Debian packages a build needs, when any is missing.
+# usage: install-deps.sh [web] [browser]
+#   (none)   the native build, the game and its tests
+#   web      the web build: Emscripten, and Node.js where no `node` is on PATH
+#   browser  the browser tests: Chromium, and npm where no `npm` is on PATH
 set -euo pipefail
 packages=(cmake g++ make pkg-config libsdl2-dev libgtest-dev libbenchmark-dev libpng-dev libstb-dev nlohmann-json3-dev xvfb xdotool)
+for group in "$@"; do
+  case "$group" in
+    web)
+      packages+=(emscripten libstb-dev nlohmann-json3-dev)
+      command -v node >/dev/null 2>&1 || packages+=(nodejs)
+      ;;
+    browser)
+      packages+=(chromium)
+      command -v node >/dev/null 2>&1 || packages+=(nodejs)
+      command -v npm >/dev/null 2>&1 || packages+=(npm)
+      ;;
+    *) echo "install-deps.sh: unknown group $group (web, browser)" >&2; exit 2 ;;
+  esac
+done
 missing=()
 for p in "${packages[@]}"; do
+  [[ " ${missing[*]} " == *" $p "* ]] && continue
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")
 done
 [ ${#missing[@]} -eq 0 ] && exit 0

@@ -1,0 +1,328 @@
+// Web backend: the game runs on the page's own thread and sleeps through Asyncify at every poll of a
+// waiting loop; pages are presented to the canvas, the page's keys feed the keyboard, the console
+// phase is written to the page's console area. The page side (web/page.js) does the DOM work.
+#include <emscripten.h>
+#include <emscripten/html5.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <unistd.h>
+
+#include "platform.h"
+
+namespace vk {
+
+constexpr double SCANINTERVAL = 0.1;   // seconds between looks for files the game wrote
+
+// The backend's machine: the last frame presented, the console's line input, the file scan's pace.
+struct webstate {
+    long long shownversion = -1;                 // layer.version of the last copy taken
+    bool shown = false;                          // the canvas holds a frame
+    std::array<uint8_t, PAGEBYTES> page{};       // the frame on the canvas
+    std::array<uint8_t, PALETTESIZE * 3> palette{};   // its palette
+    std::array<uint32_t, PAGEBYTES> pixels{};    // the frame as RGBA bytes, for the canvas
+    expandformat format;                         // RGBA in memory order, opaque
+    bool readingline = false;                    // the console is reading a line
+    bool linedone = false;                       // ... and Enter ended it
+    std::string line;                            // the line typed so far
+    int linefg = 7, linebg = 0;                  // colours of its echo
+    double lastscan = 0;                         // clock of the last file scan
+    double origin = 0;                           // the page's time origin, ms since the epoch
+    bool ended = false;                          // the program has ended
+};
+static webstate web;
+
+// ---------------------------------------------------------------- the page side
+// Every call goes to the page's `Vokulo` object; text crosses as bytes (8-bit characters).
+
+EM_JS(void, pagepresent, (const void *rgba), { Vokulo.present(HEAPU8.subarray(rgba, rgba + 256000)); });
+EM_JS(void, pageconsolewrite, (const char *text, int n, int fg, int bg),
+      { Vokulo.consoleWrite(Vokulo.bytesText(HEAPU8.subarray(text, text + n)), fg, bg); });
+EM_JS(void, pageconsoleerase, (), { Vokulo.consoleErase(); });
+EM_JS(void, pageconsoleclear, (), { Vokulo.consoleClear(); });
+EM_JS(void, pageconsoleinput, (int reading), { Vokulo.consoleInput(!!reading); });
+EM_JS(void, pageshowscreen, (), { Vokulo.showScreen(); });
+EM_JS(void, pageended, (int status), { Vokulo.ended(status); });
+EM_JS(void, pagescanfiles, (), { Vokulo.scanFiles(); });
+EM_JS(void, pagefullscreen, (), { Vokulo.toggleFullscreen(); });
+EM_JS(void, pagewake, (), { Vokulo.wake(); });
+EM_JS(double, pagetimeorigin, (), { return performance.timeOrigin; });
+EM_ASYNC_JS(void, pagesleep, (double ms), { await Vokulo.sleep(ms); });
+EM_ASYNC_JS(void, pagerestorefiles, (const char *gamedir, const char *home),
+            { await Vokulo.restoreFiles([UTF8ToString(gamedir), UTF8ToString(home)]); });
+EM_ASYNC_JS(void, pagehalt, (), { await new Promise(() => {}); });
+
+// ---------------------------------------------------------------- keyboard
+// One key of the page (KeyboardEvent.code) and its PC set-1 scancode; `special` keys queue
+// 256 + scancode as their keystroke.
+struct keymapping {
+    const char *code;
+    uint8_t pc;
+    bool special;
+};
+
+static const keymapping keymap[] = {
+    {"Escape", 0x01, false}, {"Digit1", 0x02, false}, {"Digit2", 0x03, false}, {"Digit3", 0x04, false},
+    {"Digit4", 0x05, false}, {"Digit5", 0x06, false}, {"Digit6", 0x07, false}, {"Digit7", 0x08, false},
+    {"Digit8", 0x09, false}, {"Digit9", 0x0A, false}, {"Digit0", 0x0B, false}, {"Minus", 0x0C, false},
+    {"Equal", 0x0D, false}, {"Backspace", 0x0E, false}, {"Tab", 0x0F, false}, {"KeyQ", 0x10, false},
+    {"KeyW", 0x11, false}, {"KeyE", 0x12, false}, {"KeyR", 0x13, false}, {"KeyT", 0x14, false},
+    {"KeyY", 0x15, false}, {"KeyU", 0x16, false}, {"KeyI", 0x17, false}, {"KeyO", 0x18, false},
+    {"KeyP", 0x19, false}, {"BracketLeft", 0x1A, false}, {"BracketRight", 0x1B, false},
+    {"Enter", 0x1C, false}, {"NumpadEnter", 0x1C, false}, {"ControlLeft", 0x1D, false},
+    {"ControlRight", 0x1D, false}, {"KeyA", 0x1E, false}, {"KeyS", 0x1F, false}, {"KeyD", 0x20, false},
+    {"KeyF", 0x21, false}, {"KeyG", 0x22, false}, {"KeyH", 0x23, false}, {"KeyJ", 0x24, false},
+    {"KeyK", 0x25, false}, {"KeyL", 0x26, false}, {"Semicolon", 0x27, false}, {"Quote", 0x28, false},
+    {"Backquote", 0x29, false}, {"ShiftLeft", 0x2A, false}, {"Backslash", 0x2B, false},
+    {"KeyZ", 0x2C, false}, {"KeyX", 0x2D, false}, {"KeyC", 0x2E, false}, {"KeyV", 0x2F, false},
+    {"KeyB", 0x30, false}, {"KeyN", 0x31, false}, {"KeyM", 0x32, false}, {"Comma", 0x33, false},
+    {"Period", 0x34, false}, {"Slash", 0x35, false}, {"NumpadDivide", 0x35, false},
+    {"ShiftRight", 0x36, false}, {"NumpadMultiply", 0x37, false}, {"AltLeft", 0x38, false},
+    {"AltRight", 0x38, false}, {"Space", 0x39, false}, {"CapsLock", 0x3A, false}, {"F1", 0x3B, true},
+    {"F2", 0x3C, true}, {"F3", 0x3D, true}, {"F4", 0x3E, true}, {"F5", 0x3F, true}, {"F6", 0x40, true},
+    {"F7", 0x41, true}, {"F8", 0x42, true}, {"F9", 0x43, true}, {"F10", 0x44, true},
+    {"NumLock", 0x45, false}, {"ScrollLock", 0x46, false}, {"Home", 0x47, true}, {"ArrowUp", 0x48, true},
+    {"PageUp", 0x49, true}, {"NumpadSubtract", 0x4A, false}, {"ArrowLeft", 0x4B, true},
+    {"ArrowRight", 0x4D, true}, {"NumpadAdd", 0x4E, false}, {"End", 0x4F, true}, {"ArrowDown", 0x50, true},
+    {"PageDown", 0x51, true}, {"Insert", 0x52, true}, {"Delete", 0x53, true}, {"IntlBackslash", 0x56, false},
+    {"F11", 0x57, false}, {"F12", 0x58, false},
+    // The keypad shares its scancodes with the cursor block; with Num Lock off it acts as that block.
+    {"Numpad7", 0x47, true}, {"Numpad8", 0x48, true}, {"Numpad9", 0x49, true}, {"Numpad4", 0x4B, true},
+    {"Numpad5", 0x4C, false}, {"Numpad6", 0x4D, true}, {"Numpad1", 0x4F, true}, {"Numpad2", 0x50, true},
+    {"Numpad3", 0x51, true}, {"Numpad0", 0x52, true}, {"NumpadDecimal", 0x53, true},
+};
+
+// The mapping of a page key, or nullptr for a key the PC keyboard has no scancode for.
+static const keymapping *findkey(const char *code) {
+    for (const keymapping &m : keymap)
+        if (!std::strcmp(m.code, code)) return &m;
+    return nullptr;
+}
+
+// The 8-bit character a key types (KeyboardEvent.key of one character), or -1: names of keys
+// ("Enter", "ArrowUp") and characters past 8 bits type nothing.
+static int typedchar(const char *key) {
+    const unsigned char *p = reinterpret_cast<const unsigned char *>(key);
+    if (p[0] && p[0] < 0x80 && !p[1]) return p[0];
+    if ((p[0] & 0xE0) == 0xC0 && (p[1] & 0xC0) == 0x80 && !p[2]) {
+        int code = ((p[0] & 0x1F) << 6) | (p[1] & 0x3F);
+        return code < 256 ? code : -1;
+    }
+    return -1;
+}
+
+// The keystroke a key press queues, or -1: its character, a control character, or a special key.
+static int keystrokeof(const EmscriptenKeyboardEvent &e, const keymapping *m) {
+    if (!std::strcmp(e.code, "Enter") || !std::strcmp(e.code, "NumpadEnter")) return 13;
+    if (!std::strcmp(e.code, "Escape")) return 27;
+    if (!std::strcmp(e.code, "Backspace")) return 8;
+    if (!std::strcmp(e.code, "Tab")) return 9;
+    int ch = typedchar(e.key);
+    // Ctrl with a letter gives the letter's control character (Ctrl+Z is 26), as a keyboard does;
+    // Ctrl with Alt is AltGr on some layouts and types its character.
+    bool ctrl = e.ctrlKey && !e.altKey;
+    if (ctrl) {
+        int lower = (ch >= 'A' && ch <= 'Z') ? ch - 'A' + 'a' : ch;
+        return (lower >= 'a' && lower <= 'z') ? lower - 'a' + 1 : -1;
+    }
+    if (e.metaKey) return -1;
+    if (ch >= 0) return ch;   // a keypad digit with Num Lock on comes here as its character
+    if (m && m->special) return 256 + m->pc;
+    return -1;
+}
+
+// Releases every held key, so that none stays down while the page cannot see its release.
+static void releaseallkeys() {
+    for (int sc = 0; sc < NUMSCANCODES; ++sc) keyevent(sc, false);
+}
+
+// A key typed while the console reads a line: the line is edited and echoed, nothing is queued.
+static void lineinput(const EmscriptenKeyboardEvent &e) {
+    if (!std::strcmp(e.code, "Enter") || !std::strcmp(e.code, "NumpadEnter")) {
+        pageconsolewrite("\n", 1, web.linefg, web.linebg);
+        web.linedone = true;
+        pagewake();
+        return;
+    }
+    if (!std::strcmp(e.code, "Backspace")) {
+        if (!web.line.empty()) {
+            web.line.pop_back();
+            pageconsoleerase();
+        }
+        return;
+    }
+    int ch = typedchar(e.key);
+    if (ch < 32 || ch == 127 || (e.ctrlKey && !e.altKey) || e.metaKey) return;
+    web.line += static_cast<char>(ch);
+    char c = static_cast<char>(ch);
+    pageconsolewrite(&c, 1, web.linefg, web.linebg);
+}
+
+// Whether the page keeps a key for itself: browser shortcuts with the system key, and F11 (the
+// browser's full screen; the game sees its held state only).
+static bool pagekeeps(const EmscriptenKeyboardEvent &e) {
+    return e.metaKey || !std::strcmp(e.code, "F11");
+}
+
+// A key going down: held state, keystroke, Alt+Enter. Returns whether the page should not act on
+// the key itself (so the game's keys never scroll the page).
+static EM_BOOL onkeydown(int, const EmscriptenKeyboardEvent *e, void *) {
+    if (web.ended) return EM_FALSE;
+    pagewake();
+    if (web.readingline) {
+        lineinput(*e);
+        return !pagekeeps(*e);
+    }
+    bool enter = !std::strcmp(e->code, "Enter") || !std::strcmp(e->code, "NumpadEnter");
+    if (enter && e->altKey) {
+        if (!e->repeat) pagefullscreen();
+        return EM_TRUE;
+    }
+    const keymapping *m = findkey(e->code);
+    if (m) keyevent(m->pc, true);
+    int code = keystrokeof(*e, m);
+    if (code >= 0) queuekeystroke(code);
+    return (m || code >= 0) && !pagekeeps(*e);
+}
+
+static EM_BOOL onkeyup(int, const EmscriptenKeyboardEvent *e, void *) {
+    if (web.ended) return EM_FALSE;
+    const keymapping *m = findkey(e->code);
+    if (m) keyevent(m->pc, false);
+    pagewake();
+    return m && !pagekeeps(*e);
+}
+
+// Focus left the page, or the page was hidden: no key stays held.
+static EM_BOOL onblur(int, const EmscriptenFocusEvent *, void *) {
+    releaseallkeys();
+    return EM_FALSE;
+}
+
+static EM_BOOL onvisibility(int, const EmscriptenVisibilityChangeEvent *v, void *) {
+    if (v->hidden) releaseallkeys();
+    return EM_FALSE;
+}
+
+static void listen(bool on) {
+    const char *target = EMSCRIPTEN_EVENT_TARGET_WINDOW;
+    emscripten_set_keydown_callback(target, nullptr, EM_TRUE, on ? onkeydown : nullptr);
+    emscripten_set_keyup_callback(target, nullptr, EM_TRUE, on ? onkeyup : nullptr);
+    emscripten_set_blur_callback(target, nullptr, EM_TRUE, on ? onblur : nullptr);
+    emscripten_set_visibilitychange_callback(nullptr, EM_TRUE, on ? onvisibility : nullptr);
+}
+
+// ---------------------------------------------------------------- presentation
+// Copies the visible page and palette when the layer changed and they differ from the frame shown.
+static bool takeframe() {
+    std::lock_guard<std::recursive_mutex> g(layerlock);
+    if (!layer.screenopen) return false;
+    if (layer.version == web.shownversion && web.shown) return false;
+    web.shownversion = layer.version;
+    const auto &visible = layer.pages[layer.visible];
+    if (web.shown && visible == web.page && layer.palette == web.palette) return false;
+    web.page = visible;
+    web.palette = layer.palette;
+    return true;
+}
+
+// Presents the visible page to the canvas if the picture changed.
+static void presentframe() {
+    if (!takeframe()) return;
+    expandpage(web.page.data(), web.palette.data(), web.pixels.data(), SCREENW, web.format);
+    pagepresent(web.pixels.data());
+    web.shown = true;
+}
+
+// ---------------------------------------------------------------- console
+static void webconsoleclear() { pageconsoleclear(); }
+
+static void webconsolewrite(const std::string &text, int fg, int bg) {
+    pageconsolewrite(text.data(), static_cast<int>(text.size()), fg & 15, bg & 15);
+    web.linefg = fg & 15;
+    web.linebg = bg & 15;
+}
+
+// Reads a line typed on the page: the key handler edits and echoes it until Enter.
+static bool webconsolereadline(std::string &line) {
+    web.line.clear();
+    web.linedone = false;
+    web.readingline = true;
+    pageconsoleinput(1);
+    while (!web.linedone) pagesleep(50);
+    web.readingline = false;
+    pageconsoleinput(0);
+    line = web.line;
+    return true;
+}
+
+// The screen opens: the page shows the canvas in place of the console.
+static void webconsoleclose() { pageshowscreen(); }
+
+static const consoleio webconsole = {webconsoleclear, webconsolewrite, webconsolereadline, nullptr, webconsoleclose};
+
+// ---------------------------------------------------------------- the backend
+// Keeps the files saved before (IndexedDB) in the game's folder, listens to the page, runs the game.
+static int webrun(int (*game)()) {
+    web = webstate{};
+    web.format.rmask = 0x000000FF;   // canvas pixels are R, G, B, A bytes in memory
+    web.format.gmask = 0x0000FF00;
+    web.format.bmask = 0x00FF0000;
+    web.format.amask = 0xFF000000;
+    web.origin = pagetimeorigin();
+    char cwd[4096];
+    const char *home = std::getenv("HOME");
+    pagerestorefiles(getcwd(cwd, sizeof cwd) ? cwd : "/", home ? home : "");
+    listen(true);
+    return game();
+}
+
+// The canvas is part of the page: it can always be had.
+static bool webopen() {
+    presentframe();
+    return true;
+}
+
+static void webchanged() {}
+
+// Looks now and then for files the game wrote (maps, saves, screenshots) and keeps them.
+static void scanfiles(bool now) {
+    double t = emscripten_get_now() / 1000.0;
+    if (!now && t - web.lastscan < SCANINTERVAL) return;
+    web.lastscan = t;
+    pagescanfiles();
+}
+
+// One poll of a waiting loop: the picture is presented if it changed, then the page runs for `ms`.
+static void webyield(int ms) {
+    presentframe();
+    scanfiles(false);
+    pagesleep(ms);
+}
+
+// Seconds since the epoch on the page's monotonic clock, so that the whole part differs from run to
+// run for the start-up seed.
+static double webclock() { return (web.origin + emscripten_get_now()) / 1000.0; }
+
+static void webpolled() {}
+
+// The program ends: the last picture and the files are kept, the page shows the console with the
+// report, and nothing of the game runs again (a reload starts anew).
+static void webend(int status) {
+    std::fflush(nullptr);
+    presentframe();
+    scanfiles(true);
+    web.ended = true;
+    listen(false);
+    releaseallkeys();
+    pageended(status);
+    for (;;) pagehalt();
+}
+
+static const backend webbackend = {"web",    webrun,    webopen, webchanged,   webyield,
+                                   webclock, webpolled, webend,  &webconsole};
+const backend &displaybackend = webbackend;
+
+}  // namespace vk

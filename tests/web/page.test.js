@@ -1,0 +1,357 @@
+// The demo's web page in headless Chromium, driven with real key events. Pictures on the canvas are
+// compared pixel for pixel with the headless program's `shot`s of the same moments.
+// Environment: VOKULO (the native program), VOKULO_GAME (the demo's folder), VOKULO_PAGE (the built
+// page), CHROMIUM (optional: the browser; otherwise found on PATH).
+'use strict';
+
+const { describe, it, before, after } = require('node:test');
+const assert = require('node:assert/strict');
+const { execFileSync } = require('node:child_process');
+const fs = require('node:fs');
+const http = require('node:http');
+const os = require('node:os');
+const path = require('node:path');
+const puppeteer = require('puppeteer-core');
+
+const program = process.env.VOKULO;
+const game = process.env.VOKULO_GAME;
+const pageDir = process.env.VOKULO_PAGE;
+const PREFIX = '/published/demo/';       // the page is served from a folder, not the server's root
+const work = fs.mkdtempSync(path.join(os.tmpdir(), 'vokulo-web-'));
+const pause = ms => new Promise(resolve => setTimeout(resolve, ms));
+
+// ---------------------------------------------------------------- the browser and the server
+function findChromium() {
+  if (process.env.CHROMIUM) return process.env.CHROMIUM;
+  for (const name of ['chromium', 'chromium-browser', 'google-chrome-stable', 'google-chrome'])
+    for (const dir of (process.env.PATH || '').split(':')) {
+      const file = path.join(dir, name);
+      try {
+        fs.accessSync(file, fs.constants.X_OK);
+        return file;
+      } catch (e) { /* not here */ }
+    }
+  throw new Error('no Chromium found: install it (apt-get install chromium) or set CHROMIUM');
+}
+
+const TYPES = { '.html': 'text/html', '.js': 'text/javascript', '.css': 'text/css', '.wasm': 'application/wasm' };
+
+function serve(root) {
+  const server = http.createServer((req, res) => {
+    const url = decodeURIComponent(new URL(req.url, 'http://localhost').pathname);
+    const file = url.startsWith(PREFIX) ? path.join(root, url.slice(PREFIX.length) || 'index.html') : null;
+    if (!file || !file.startsWith(root)) {
+      res.writeHead(404);
+      res.end();
+      return;
+    }
+    fs.readFile(file, (err, data) => {
+      if (err) {
+        res.writeHead(404);
+        res.end();
+        return;
+      }
+      res.writeHead(200, { 'Content-Type': TYPES[path.extname(file)] || 'application/octet-stream' });
+      res.end(data);
+    });
+  });
+  return new Promise(resolve => server.listen(0, '127.0.0.1', () => resolve(server)));
+}
+
+let browser, server, base;
+
+before(async () => {
+  for (const [name, value] of Object.entries({ VOKULO: program, VOKULO_GAME: game, VOKULO_PAGE: pageDir }))
+    assert.ok(value && fs.existsSync(value), `${name} must name an existing path (got ${value})`);
+  server = await serve(pageDir);
+  base = `http://127.0.0.1:${server.address().port}${PREFIX}index.html`;
+  const args = ['--headless', '--disable-gpu', '--disable-quic', '--no-first-run', '--disable-background-networking',
+    '--disable-component-update', '--disable-sync'];
+  if (process.getuid?.() === 0) args.push('--no-sandbox');
+  browser = await puppeteer.launch({
+    executablePath: findChromium(), args, headless: true,
+    userDataDir: fs.mkdtempSync(path.join(work, 'profile-')),
+    defaultViewport: { width: 1024, height: 720 },
+  });
+});
+
+after(async () => {
+  if (browser) await browser.close();
+  if (server) server.close();
+  fs.rmSync(work, { recursive: true, force: true });
+});
+
+// ---------------------------------------------------------------- headless references
+// Runs the native program headless on a copy of the demo with an autoplay script; returns the
+// folder, where the shots are.
+function headless(name, script, args = []) {
+  const dir = path.join(work, name);
+  fs.cpSync(game, path.join(dir, 'game'), { recursive: true });
+  fs.writeFileSync(path.join(dir, 'run.play'), script.trim().split('\n').map(l => l.trim()).join('\n') + '\n');
+  execFileSync(program, ['--headless', '--root', path.join(dir, 'game'), '--input', 'run.play', ...args],
+    { cwd: dir, stdio: ['ignore', 'ignore', 'inherit'] });
+  return dir;
+}
+
+// ---------------------------------------------------------------- the page
+async function open(context, query = '') {
+  const page = await context.newPage();
+  page.on('pageerror', e => console.error('page error:', e.message));
+  await page.goto(base + query);
+  return page;
+}
+
+function consoleText(page) {
+  return page.$eval('#console', e => e.textContent);
+}
+
+async function waitForConsole(page, text, ms = 20000) {
+  await page.waitForFunction(t => document.getElementById('console').textContent.includes(t), { timeout: ms }, text);
+}
+
+// Pixels of the canvas that differ from a PNG (decoded by the browser itself).
+function canvasDiff(page, png) {
+  const data = fs.readFileSync(png).toString('base64');
+  return page.evaluate(async b64 => {
+    const img = new Image();
+    img.src = 'data:image/png;base64,' + b64;
+    await img.decode();
+    const ref = document.createElement('canvas');
+    ref.width = img.width;
+    ref.height = img.height;
+    const rc = ref.getContext('2d');
+    rc.drawImage(img, 0, 0);
+    const want = rc.getImageData(0, 0, 320, 200).data;
+    const have = document.getElementById('screen').getContext('2d').getImageData(0, 0, 320, 200).data;
+    let differ = 0;
+    for (let i = 0; i < want.length; i += 4)
+      if (want[i] !== have[i] || want[i + 1] !== have[i + 1] || want[i + 2] !== have[i + 2]) differ++;
+    return differ;
+  }, data);
+}
+
+// Waits until the canvas shows the picture of the PNG; on failure keeps the page's picture.
+async function waitForPicture(page, png, ms = 10000) {
+  const until = Date.now() + ms;
+  let differ;
+  while ((differ = await canvasDiff(page, png)) !== 0 && Date.now() < until) await pause(50);
+  if (differ !== 0) {
+    const keep = path.join(os.tmpdir(), 'vokulo-web-failed-' + path.basename(png));
+    await page.screenshot({ path: keep });
+    assert.fail(`the canvas differs from ${path.basename(png)} in ${differ} pixels (page kept in ${keep})`);
+  }
+}
+
+// The title of the demo, as the program draws it.
+let titlePng;
+function title() {
+  if (!titlePng) titlePng = path.join(headless('title', '0 press space\n0 release space\n500 shot title.png'), 'title.png');
+  return titlePng;
+}
+
+// From the console's "Press Space" past the title: one key each, the second once the title shows.
+async function pastTitle(page) {
+  await waitForConsole(page, 'Press Space');
+  await page.keyboard.press('Space');
+  await waitForPicture(page, title());
+  await page.keyboard.press('Space');
+}
+
+async function hold(page, key, ms) {
+  await page.keyboard.down(key);
+  await pause(ms);
+  await page.keyboard.up(key);
+}
+
+// ---------------------------------------------------------------- the tests
+describe('the game in the page', { timeout: 120000 }, () => {
+  let ref, page;
+
+  before(async () => {
+    ref = headless('game', `
+      0 press space
+      0 release space
+      500 shot title.png
+      600 press space
+      600 release space
+      3000 shot message1.png
+      3100 press space
+      3100 release space
+      3600 shot message2.png
+      3700 press space
+      3700 release space
+      4200 shot village.png
+      4300 press right
+      7300 release right
+      7800 shot walked.png`, ['--seed', '1']);
+    page = await open(await browser.createBrowserContext(), '?seed=1');
+  });
+
+  it('shows the console phase in the console area, and any key goes on', async () => {
+    await waitForConsole(page, 'Press Space');
+    const spans = await page.$$eval('#console span', list => list.map(s => [s.className, s.textContent]));
+    assert.deepEqual(spans, [
+      ['fg15 bg1', ' '.repeat(31) + 'Vokulo v1.1 Startup' + ' '.repeat(30)],
+      ['fg15 bg0', 'Ready... '],
+      ['fg8 bg0', 'Press Space'],
+    ]);
+    assert.equal(await page.$eval('#screen', c => getComputedStyle(c).display), 'none');
+    await page.keyboard.press('KeyX');
+    await page.waitForFunction(() => getComputedStyle(document.getElementById('screen')).display !== 'none');
+    assert.equal(await page.$eval('#console', c => getComputedStyle(c).display), 'none');
+  });
+
+  it('shows the title exactly as the program draws it, on a 320x200 canvas scaled by a whole number', async () => {
+    await waitForPicture(page, path.join(ref, 'title.png'));
+    const size = await page.$eval('#screen', c => [c.width, c.height, c.clientWidth / 320, c.clientHeight / 200,
+      getComputedStyle(c).imageRendering]);
+    assert.deepEqual(size.slice(0, 2), [320, 200]);
+    assert.equal(size[2], size[3]);
+    assert.ok(Number.isInteger(size[2]) && size[2] === 3, `scale ${size[2]} (the page is 1024x720: 3 fits)`);
+    assert.equal(size[4], 'pixelated');
+  });
+
+  it('shows the arrival messages and closes each with Space', async () => {
+    await page.keyboard.press('Space');
+    await waitForPicture(page, path.join(ref, 'message1.png'));
+    await page.keyboard.press('Space');
+    await waitForPicture(page, path.join(ref, 'message2.png'));
+    await page.keyboard.press('Space');
+    await waitForPicture(page, path.join(ref, 'village.png'));
+  });
+
+  it('walks the hero with a held arrow key, at 50 frames a second, without scrolling the page', async () => {
+    await page.evaluate(() => {
+      window.keysLeftToPage = [];
+      window.addEventListener('keydown', e => { if (!e.defaultPrevented) window.keysLeftToPage.push(e.code); });
+    });
+    const first = await page.evaluate(() => Vokulo.presents.length);
+    await hold(page, 'ArrowRight', 3000);
+    await waitForPicture(page, path.join(ref, 'walked.png'));
+    const periods = await page.evaluate(n => {
+      const t = Vokulo.presents.slice(n);
+      return t.slice(1).map((v, i) => v - t[i]).sort((a, b) => a - b);
+    }, first);
+    // The walk reaches a tree after about 65 frames; later frames repeat the picture and are not presented.
+    assert.ok(periods.length >= 50, `${periods.length} frames presented while walking`);
+    const median = periods[periods.length >> 1];
+    assert.ok(median >= 19.5 && median <= 21, `median frame period ${median.toFixed(2)} ms`);
+    assert.deepEqual(await page.evaluate(() => [window.keysLeftToPage, window.scrollX, window.scrollY]), [[], 0, 0]);
+  });
+
+  it('ends when Esc is held, with the console back and the page left usable', async () => {
+    await hold(page, 'Escape', 200);
+    await page.waitForFunction(() => Vokulo.exitStatus !== null);
+    assert.equal(await page.evaluate(() => Vokulo.exitStatus), 0);
+    assert.equal(await page.$eval('#screen', c => getComputedStyle(c).display), 'none');
+    assert.match(await consoleText(page), /Reload the page to start again/);
+    await page.reload();
+    await waitForConsole(page, 'Press Space');
+    assert.doesNotMatch(await consoleText(page), /ended/);
+  });
+});
+
+describe('the editor in the page', { timeout: 120000 }, () => {
+  let ref, saved, reopened, context, page;
+
+  before(async () => {
+    // Opened at the prompt, one tile painted with the next brush, saved; then opened again.
+    ref = headless('editor', `
+      0 press space
+      0 release space
+      300 press space
+      300 release space
+      1000 shot opened.png
+      1100 press h
+      1150 release h
+      1200 press space
+      1250 release space
+      1300 press [
+      1350 release [
+      1500 shot saved.png`, ['--editor', 'map2']);
+    saved = fs.readFileSync(path.join(ref, 'game/KARVELT/MAPS/map2.map'));
+    assert.notDeepEqual(saved, fs.readFileSync(path.join(game, 'KARVELT/MAPS/map2.map')));
+    reopened = path.join(work, 'editor-again');
+    fs.mkdirSync(reopened);
+    fs.cpSync(path.join(ref, 'game'), path.join(reopened, 'game'), { recursive: true });
+    fs.writeFileSync(path.join(reopened, 'run.play'), '0 press space\n0 release space\n300 press space\n' +
+      '300 release space\n1000 shot opened.png\n');
+    execFileSync(program, ['--headless', '--root', 'game', '--input', 'run.play', '--editor', 'map2'],
+      { cwd: reopened, stdio: ['ignore', 'ignore', 'inherit'] });
+    context = await browser.createBrowserContext();
+    page = await open(context, '?editor');
+  });
+
+  it('asks for the map on the page, with the line typed and corrected there', async () => {
+    await waitForConsole(page, 'Enter Map:');
+    await page.keyboard.type('mapx');
+    await page.keyboard.press('Backspace');
+    await page.keyboard.type('2');
+    assert.equal(await consoleText(page), 'Enter Map:map2');
+    await page.keyboard.press('Enter');
+    await pastTitle(page);
+    await waitForPicture(page, path.join(ref, 'opened.png'));
+  });
+
+  it('keeps a map saved with [ in the browser and offers it as a download', async () => {
+    await page.keyboard.press('KeyH');
+    await page.keyboard.press('Space');
+    await page.keyboard.press('BracketLeft');
+    await waitForPicture(page, path.join(ref, 'saved.png'));
+    await page.waitForFunction(() => Vokulo.stored > 0 && Vokulo.pendingStores === 0, { timeout: 10000 });
+    const link = await page.evaluate(async () => {
+      const a = document.getElementById('download-map');
+      a.addEventListener('click', e => e.preventDefault(), { once: true });   // no download dialog here
+      a.click();
+      const text = await (await fetch(a.href)).text();
+      return { hidden: a.hidden, text: a.textContent.trim(), name: a.download, content: text };
+    });
+    assert.deepEqual({ ...link, content: undefined },
+      { hidden: false, text: 'Download map map2.map', name: 'map2.map', content: undefined });
+    assert.equal(link.content, saved.toString('latin1'));
+  });
+
+  it('opens the saved map again after a reload', async () => {
+    await page.goto(base + '?editor=map2');
+    await waitForConsole(page, 'Press Space');
+    assert.doesNotMatch(await consoleText(page), /Enter Map:/);
+    await pastTitle(page);
+    await waitForPicture(page, path.join(reopened, 'opened.png'));
+    assert.equal(await page.evaluate(() => document.getElementById('download-map').download), 'map2.map');
+  });
+
+  it('ends on Esc with the closing report in the console', async () => {
+    await page.keyboard.press('Escape');
+    await page.waitForFunction(() => Vokulo.exitStatus !== null);
+    const text = await consoleText(page);
+    assert.match(text, /Vokulo v1\.0 Terminated\nExecution Successful\n/);
+    assert.equal(await page.$eval('#screen', c => getComputedStyle(c).display), 'none');
+  });
+});
+
+describe('options in the address', { timeout: 60000 }, () => {
+  it('?seed=N seeds the random draws as --seed N does', async () => {
+    const script = `
+      0 press space
+      0 release space
+      300 press space
+      300 release space
+      1000 press '
+      1050 release '
+      1500 shot sea.png`;
+    const seven = headless('seed7', script, ['--editor', 'map1', '--seed', '7']);
+    const eight = headless('seed8', script, ['--editor', 'map1', '--seed', '8']);
+    const page = await open(await browser.createBrowserContext(), '?editor=map1&seed=7');
+    await pastTitle(page);
+    await pause(500);
+    await page.keyboard.press('Quote');
+    await waitForPicture(page, path.join(seven, 'sea.png'));
+    assert.ok(await canvasDiff(page, path.join(eight, 'sea.png')) > 0, 'another seed fills another sea');
+  });
+
+  it('a bad option is told in the console', async () => {
+    const page = await open(await browser.createBrowserContext(), '?seed=soon');
+    await waitForConsole(page, 'bad seed');
+    assert.match(await consoleText(page), /vokulo: bad seed "soon"/);
+  });
+});

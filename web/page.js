@@ -1,0 +1,331 @@
+// The page side of Vokulo in a browser: the program's options from the address, the console area,
+// the canvas and its scale, the game's sleeps, and the files the game writes, kept in IndexedDB so
+// that they survive a reload and offered as downloads. The engine's web backend calls `Vokulo`.
+'use strict';
+
+var Vokulo = (function () {
+  const SCREENW = 320, SCREENH = 200;
+  const MAXPRESENTS = 1000;              // presentation times kept for the frame period
+  const consoleArea = document.getElementById('console');
+  const canvas = document.getElementById('screen');
+  const context = canvas.getContext('2d', { alpha: false });
+  const frame = context.createImageData(SCREENW, SCREENH);
+  const status = document.getElementById('status');
+  const mapLink = document.getElementById('download-map');
+  const shotLink = document.getElementById('download-screenshot');
+
+  // ---------------------------------------------------------------- options from the address
+  // ?seed=N is --seed N; ?editor opens the editor, ?editor=NAME the editor on that map. The data is
+  // packed into the folder /game, where the program starts.
+  function programArguments(search) {
+    const query = new URLSearchParams(search);
+    const args = ['--root', '/game'];
+    if (query.has('seed')) args.push('--seed', query.get('seed'));
+    if (query.has('editor')) {
+      args.push('--editor');
+      const map = query.get('editor');
+      if (map) args.push(map);
+    }
+    return args;
+  }
+
+  // ---------------------------------------------------------------- console area
+  // Text in the 16 console colours; the line being typed is the area's last text.
+  let lastSpan = null;
+
+  function bytesText(bytes) {
+    let s = '';
+    for (let i = 0; i < bytes.length; i++) s += String.fromCharCode(bytes[i]);
+    return s;
+  }
+
+  function consoleWrite(text, fg, bg) {
+    const lines = text.split('\n');
+    lines.forEach((piece, i) => {
+      if (i > 0) {
+        consoleArea.appendChild(document.createTextNode('\n'));
+        lastSpan = null;
+      }
+      if (!piece) return;
+      const span = document.createElement('span');
+      span.className = 'fg' + fg + ' bg' + bg;
+      span.textContent = piece;
+      consoleArea.appendChild(span);
+      lastSpan = span;
+    });
+    consoleArea.scrollTop = consoleArea.scrollHeight;
+  }
+
+  // Takes back the last character typed (Backspace in a line).
+  function consoleErase() {
+    if (!lastSpan) return;
+    lastSpan.textContent = lastSpan.textContent.slice(0, -1);
+    if (!lastSpan.textContent) {
+      const gone = lastSpan;
+      lastSpan = gone.previousSibling && gone.previousSibling.nodeName === 'SPAN' ? gone.previousSibling : null;
+      gone.remove();
+    }
+  }
+
+  function consoleClear() {
+    consoleArea.textContent = '';
+    lastSpan = null;
+  }
+
+  // Lines the program prints (standard output and errors) go to the console area too.
+  function consolePrint(text, error) {
+    consoleWrite(text + '\n', error ? 12 : 7, 0);
+  }
+
+  function consoleInput(reading) {
+    consoleArea.classList.toggle('reading', reading);
+  }
+
+  // ---------------------------------------------------------------- screen
+  const presents = [];                   // performance.now() of each presentation
+
+  function present(rgba) {
+    frame.data.set(rgba);
+    context.putImageData(frame, 0, 0);
+    presents.push(performance.now());
+    if (presents.length > MAXPRESENTS) presents.shift();
+  }
+
+  // The canvas is scaled by the largest whole number that fits the page, pixels kept square.
+  function fit() {
+    const bar = document.getElementById('files');
+    const width = document.documentElement.clientWidth;
+    const height = window.innerHeight - (bar.hidden ? 0 : bar.offsetHeight);
+    const scale = Math.max(1, Math.floor(Math.min(width / SCREENW, height / SCREENH)));
+    canvas.style.width = SCREENW * scale + 'px';
+    canvas.style.height = SCREENH * scale + 'px';
+  }
+
+  function showScreen() {
+    document.body.classList.add('screen');
+    fit();
+  }
+
+  function toggleFullscreen() {
+    if (document.fullscreenElement) document.exitFullscreen();
+    else if (document.documentElement.requestFullscreen) document.documentElement.requestFullscreen().catch(() => {});
+  }
+
+  // The program has ended: the console with its report in place of the screen; a reload starts again.
+  function ended(code) {
+    document.body.classList.remove('screen');
+    document.body.classList.add('ended');
+    consoleWrite('\n(The program has ended. Reload the page to start again.)\n', 8, 0);
+    api.exitStatus = code;
+  }
+
+  // ---------------------------------------------------------------- sleeping
+  // The game sleeps at every poll of a waiting loop. Timers wait the long part; the last few
+  // milliseconds hop through a message channel, which the browser does not slow down as it does
+  // timers set from timers, so a frame delay ends on time. A key event wakes the sleeper early.
+  const channel = new MessageChannel();
+  let hop = null;
+  let waking = null;
+  channel.port1.onmessage = () => {
+    const next = hop;
+    hop = null;
+    if (next) next();
+  };
+
+  function sleep(ms) {
+    return new Promise(resolve => {
+      const until = performance.now() + ms;
+      const done = () => {
+        if (waking === done) waking = null;
+        resolve();
+      };
+      waking = done;
+      const step = () => {
+        if (waking !== done) return;
+        const left = until - performance.now();
+        if (left <= 0) done();
+        else if (left > 4 || document.hidden) setTimeout(step, Math.max(0, left - 3));
+        else {
+          hop = step;
+          channel.port2.postMessage(0);
+        }
+      };
+      step();
+    });
+  }
+
+  function wake() {
+    if (waking) waking();
+  }
+
+  // ---------------------------------------------------------------- files kept in the browser
+  // Every file the game writes below its folder or its home folder (maps saved by the editor, saves,
+  // screenshots) is stored in IndexedDB under its path, and put back before the game starts. Each
+  // page address has a database of its own, so games published side by side keep their own files.
+  const DBNAME = 'vokulo:' + location.pathname.replace(/[^/]*$/, '');
+  let db = null;
+  let roots = [];
+  let known = new Map();                 // path -> what the file was at the last look
+  const kept = new Set();                // paths stored in the database
+  const latest = { map: null, screenshot: null };   // newest kept file of each kind: { path, time }
+
+  function request(r) {
+    return new Promise((resolve, reject) => {
+      r.onsuccess = () => resolve(r.result);
+      r.onerror = () => reject(r.error);
+    });
+  }
+
+  async function openDatabase() {
+    if (!window.indexedDB) return null;
+    try {
+      const open = indexedDB.open(DBNAME, 1);
+      open.onupgradeneeded = () => open.result.createObjectStore('files', { keyPath: 'path' });
+      return await request(open);
+    } catch (e) {
+      console.warn('Vokulo: files cannot be kept in this browser:', e);
+      return null;
+    }
+  }
+
+  function makeFolders(path) {
+    const parts = path.split('/').filter(Boolean);
+    let dir = '';
+    for (let i = 0; i < parts.length - 1; i++) {
+      dir += '/' + parts[i];
+      try { FS.mkdir(dir); } catch (e) { /* there already */ }
+    }
+  }
+
+  // Every file below the roots with what identifies its contents' version.
+  function listFiles() {
+    const found = new Map();
+    const walk = dir => {
+      let names;
+      try { names = FS.readdir(dir); } catch (e) { return; }
+      for (const name of names) {
+        if (name === '.' || name === '..') continue;
+        const path = dir === '/' ? '/' + name : dir + '/' + name;
+        let st;
+        try { st = FS.stat(path); } catch (e) { continue; }
+        if (FS.isDir(st.mode)) walk(path);
+        else if (FS.isFile(st.mode)) found.set(path, st.ino + ':' + st.size + ':' + st.mtime.getTime());
+      }
+    };
+    for (const root of roots) if (root) walk(root);
+    return found;
+  }
+
+  function kind(path) {
+    if (/\.map$/i.test(path)) return 'map';
+    if (/\.png$/i.test(path)) return 'screenshot';
+    return null;
+  }
+
+  function offer(path, time) {
+    const k = kind(path);
+    if (!k || (latest[k] && latest[k].time > time)) return;
+    latest[k] = { path, time };
+    const link = k === 'map' ? mapLink : shotLink;
+    link.hidden = false;
+    link.download = path.replace(/^.*\//, '');
+    link.title = link.download;
+    link.querySelector('.name').textContent = link.download;
+    document.getElementById('files').hidden = false;
+    fit();
+  }
+
+  // A link gives the file as it is now in the game's folder.
+  function download(event, k) {
+    const link = event.currentTarget;
+    if (!latest[k]) return;
+    let data;
+    try { data = FS.readFile(latest[k].path); } catch (e) { event.preventDefault(); return; }
+    if (link.href) URL.revokeObjectURL(link.href);
+    link.href = URL.createObjectURL(new Blob([data], { type: k === 'map' ? 'text/plain' : 'image/png' }));
+  }
+  mapLink.addEventListener('click', e => download(e, 'map'));
+  shotLink.addEventListener('click', e => download(e, 'screenshot'));
+
+  function store(path, data) {
+    if (!db) return;
+    const time = Date.now();
+    api.pendingStores++;
+    const tx = db.transaction('files', 'readwrite');
+    tx.objectStore('files').put({ path, data, time });
+    tx.oncomplete = () => { api.pendingStores--; api.stored++; };
+    tx.onerror = tx.onabort = () => { api.pendingStores--; console.warn('Vokulo: could not keep ' + path, tx.error); };
+  }
+
+  function unstore(path) {
+    if (!db) return;
+    const tx = db.transaction('files', 'readwrite');
+    tx.objectStore('files').delete(path);
+  }
+
+  // Puts the kept files back into the game's folders; called once before the game starts.
+  async function restoreFiles(folders) {
+    roots = folders.filter(Boolean);
+    db = await openDatabase();
+    if (db) {
+      let records = [];
+      try { records = await request(db.transaction('files').objectStore('files').getAll()); } catch (e) { records = []; }
+      for (const r of records) {
+        try {
+          makeFolders(r.path);
+          FS.writeFile(r.path, r.data);
+          kept.add(r.path);
+          offer(r.path, r.time);
+        } catch (e) {
+          console.warn('Vokulo: could not restore ' + r.path, e);
+        }
+      }
+    }
+    known = listFiles();
+  }
+
+  // Looks for files written or removed since the last look and keeps the database in step.
+  function scanFiles() {
+    const now = listFiles();
+    for (const [path, version] of now) {
+      if (known.get(path) === version) continue;
+      let data;
+      try { data = FS.readFile(path); } catch (e) { continue; }
+      store(path, data);
+      kept.add(path);
+      offer(path, Date.now());
+    }
+    for (const path of known.keys())
+      if (!now.has(path) && kept.has(path)) {
+        unstore(path);
+        kept.delete(path);
+      }
+    known = now;
+  }
+
+  // ---------------------------------------------------------------- the program
+  window.addEventListener('resize', fit);
+  fit();
+
+  const api = {
+    programArguments, bytesText, consoleWrite, consoleErase, consoleClear, consolePrint, consoleInput,
+    present, showScreen, toggleFullscreen, ended, sleep, wake, restoreFiles, scanFiles,
+    presents, stored: 0, pendingStores: 0, exitStatus: null,
+  };
+  return api;
+})();
+
+var Module = {
+  arguments: Vokulo.programArguments(location.search),
+  print: text => Vokulo.consolePrint(text, false),
+  printErr: text => {
+    console.error(text);
+    Vokulo.consolePrint(text, true);
+  },
+  setStatus: text => {
+    const status = document.getElementById('status');
+    status.textContent = text;
+    status.hidden = !text;
+  },
+  onAbort: what => Vokulo.consolePrint('The program stopped: ' + what, true),
+};
