@@ -6,6 +6,7 @@
 var Vokulo = (function () {
   const SCREENW = 320, SCREENH = 200;
   const MAXPRESENTS = 1000;              // presentation times kept for the frame period
+  const SCANMS = 200;                    // how often to look for files the game wrote
   const consoleArea = document.getElementById('console');
   const canvas = document.getElementById('screen');
   const context = canvas.getContext('2d', { alpha: false });
@@ -120,17 +121,17 @@ var Vokulo = (function () {
   }
 
   // ---------------------------------------------------------------- sleeping
-  // The game sleeps at every poll of a waiting loop. Timers wait the long part; the last few
-  // milliseconds hop through a message channel, which the browser does not slow down as it does
-  // timers set from timers, so a frame delay ends on time. A key event wakes the sleeper early.
+  // The game sleeps in every wait. A timer waits the long part; the last millisecond or two hop
+  // through a message channel, which the browser runs at once, so a frame delay ends on time. A
+  // negative time sleeps until woken. A key event wakes the sleeper early.
   const channel = new MessageChannel();
-  let hop = null;
-  let waking = null;
-  channel.port1.onmessage = () => {
-    const next = hop;
-    hop = null;
-    if (next) next();
-  };
+  const hops = [];                       // one function for each message posted
+  let waking = null;                     // ends the sleep in progress
+  channel.port1.onmessage = () => hops.shift()();
+  function hop(next) {
+    hops.push(next);
+    channel.port2.postMessage(0);
+  }
 
   function sleep(ms) {
     return new Promise(resolve => {
@@ -144,12 +145,14 @@ var Vokulo = (function () {
         if (waking !== done) return;
         const left = until - performance.now();
         if (left <= 0) done();
-        else if (left > 4 || document.hidden) setTimeout(step, Math.max(0, left - 3));
-        else {
-          hop = step;
-          channel.port2.postMessage(0);
-        }
+        else if (left > 2 || document.hidden) setTimeout(step, left - 1);
+        else hop(step);
       };
+      if (ms < 0) return;
+      if (ms === 0) {
+        hop(done);
+        return;
+      }
       step();
     });
   }
@@ -282,9 +285,11 @@ var Vokulo = (function () {
       }
     }
     known = listFiles();
+    setInterval(scanFiles, SCANMS);
   }
 
-  // Looks for files written or removed since the last look and keeps the database in step.
+  // Looks for files written or removed since the last look and keeps the database in step. It runs
+  // only while the game sleeps (the page has one thread), so it never sees a file half written.
   function scanFiles() {
     const now = listFiles();
     for (const [path, version] of now) {

@@ -4,6 +4,7 @@
 #include <emscripten.h>
 #include <emscripten/html5.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -14,9 +15,7 @@
 
 namespace vk {
 
-constexpr double SCANINTERVAL = 0.1;   // seconds between looks for files the game wrote
-
-// The backend's machine: the last frame presented, the console's line input, the file scan's pace.
+// The backend's machine: the last frame presented, the console's line input, the clock's origin.
 struct webstate {
     long long shownversion = -1;                 // layer.version of the last copy taken
     bool shown = false;                          // the canvas holds a frame
@@ -28,7 +27,6 @@ struct webstate {
     bool linedone = false;                       // ... and Enter ended it
     std::string line;                            // the line typed so far
     int linefg = 7, linebg = 0;                  // colours of its echo
-    double lastscan = 0;                         // clock of the last file scan
     double origin = 0;                           // the page's time origin, ms since the epoch
     bool ended = false;                          // the program has ended
 };
@@ -264,7 +262,8 @@ static void webconsoleclose() { pageshowscreen(); }
 static const consoleio webconsole = {webconsoleclear, webconsolewrite, webconsolereadline, nullptr, webconsoleclose};
 
 // ---------------------------------------------------------------- the backend
-// Keeps the files saved before (IndexedDB) in the game's folder, listens to the page, runs the game.
+// Puts the files kept from earlier runs (IndexedDB) back into the game's folders, where the page
+// then looks for the files the game writes while it sleeps; listens to the page; runs the game.
 static int webrun(int (*game)()) {
     web = webstate{};
     web.format.rmask = 0x000000FF;   // canvas pixels are R, G, B, A bytes in memory
@@ -287,19 +286,20 @@ static bool webopen() {
 
 static void webchanged() {}
 
-// Looks now and then for files the game wrote (maps, saves, screenshots) and keeps them.
-static void scanfiles(bool now) {
-    double t = emscripten_get_now() / 1000.0;
-    if (!now && t - web.lastscan < SCANINTERVAL) return;
-    web.lastscan = t;
-    pagescanfiles();
-}
+static double webclock();
 
-// One poll of a waiting loop: the picture is presented if it changed, then the page runs for `ms`.
-static void webyield(int ms) {
+// A wait of the game: the picture is presented if it changed, then the page runs until the deadline
+// or the input wake signal. Even a deadline already past lets the page run once, so that no loop of
+// the game can hold the page's thread.
+static void webwait(double deadline) {
     presentframe();
-    scanfiles(false);
+    if (takewake()) {
+        pagesleep(0);
+        return;
+    }
+    double ms = deadline == NODEADLINE ? -1 : std::max(0.0, (deadline - webclock()) * 1000.0);
     pagesleep(ms);
+    takewake();
 }
 
 // Seconds since the epoch on the page's monotonic clock, so that the whole part differs from run to
@@ -313,7 +313,7 @@ static void webpolled() {}
 static void webend(int status) {
     std::fflush(nullptr);
     presentframe();
-    scanfiles(true);
+    pagescanfiles();
     web.ended = true;
     listen(false);
     releaseallkeys();
@@ -321,7 +321,7 @@ static void webend(int status) {
     for (;;) pagehalt();
 }
 
-static const backend webbackend = {"web",    webrun,    webopen, webchanged,   webyield,
+static const backend webbackend = {"web",    webrun,    webopen, webchanged,   webwait,
                                    webclock, webpolled, webend,  &webconsole};
 const backend &displaybackend = webbackend;
 
