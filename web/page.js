@@ -17,7 +17,9 @@ var Vokulo = (function () {
 
   // ---------------------------------------------------------------- options from the address
   // ?seed=N is --seed N; ?editor opens the editor, ?editor=NAME the editor on that map. The data is
-  // packed into the folder /game, where the program starts.
+  // packed into the folder /game, where the program starts. Only these two reach the program, and
+  // each only as the value of its own option: a value that would read as another option is refused
+  // here (null), so an address can never add options of its own.
   function programArguments(search) {
     const query = new URLSearchParams(search);
     const args = ['--root', '/game'];
@@ -25,6 +27,7 @@ var Vokulo = (function () {
     if (query.has('editor')) {
       args.push('--editor');
       const map = query.get('editor');
+      if (map.startsWith('-')) return null;
       if (map) args.push(map);
     }
     return args;
@@ -321,7 +324,13 @@ var Vokulo = (function () {
 })();
 
 var Module = {
-  arguments: Vokulo.programArguments(location.search),
+  arguments: Vokulo.programArguments(location.search) || [],
+  noInitialRun: !Vokulo.programArguments(location.search),
+  preRun: [() => {
+    if (!Vokulo.programArguments(location.search))
+      Vokulo.consolePrint('vokulo: bad map name "' + new URLSearchParams(location.search).get('editor') +
+        '" in the address (a map name cannot start with "-")', true);
+  }],
   print: text => Vokulo.consolePrint(text, false),
   printErr: text => {
     console.error(text);

@@ -178,8 +178,9 @@ static EM_BOOL onkeydown(int, const EmscriptenKeyboardEvent *e, void *) {
         if (!e->repeat) pagefullscreen();
         return EM_TRUE;
     }
+    // With the system key held some browsers never send the key's release: such a key is not held.
     const keymapping *m = findkey(e->code);
-    if (m) keyevent(m->pc, true);
+    if (m && !e->metaKey) keyevent(m->pc, true);
     int code = keystrokeof(*e, m);
     if (code >= 0) queuekeystroke(code);
     return (m || code >= 0) && !pagekeeps(*e);

@@ -349,9 +349,20 @@ describe('options in the address', { timeout: 60000 }, () => {
     assert.ok(await canvasDiff(page, path.join(eight, 'sea.png')) > 0, 'another seed fills another sea');
   });
 
-  it('a bad option is told in the console', async () => {
-    const page = await open(await browser.createBrowserContext(), '?seed=soon');
-    await waitForConsole(page, 'bad seed');
-    assert.match(await consoleText(page), /vokulo: bad seed "soon"/);
+  it('a bad value is told in the console, and cannot add an option of its own', async () => {
+    const context = await browser.createBrowserContext();
+    const cases = [
+      ['?seed=soon', /vokulo: bad seed "soon"/],
+      ['?seed=--headless', /vokulo: bad seed "--headless"/],
+      ['?editor=../map1', /vokulo: bad map name "\.\.\/map1"/],
+      ['?editor=--headless', /vokulo: bad map name "--headless" in the address/],
+    ];
+    for (const [query, told] of cases) {
+      const page = await open(context, query);
+      await waitForConsole(page, 'bad ');
+      assert.match(await consoleText(page), told, query);
+      assert.doesNotMatch(await consoleText(page), /Startup/, query);
+      await page.close();
+    }
   });
 });
