@@ -97,6 +97,10 @@ long long readoffset(const reader &r);   // byte offset of the read position in 
 long long fieldoffset(reader &r);        // skips what the next read skips first; the offset then
 bool seekread(reader &r, long long offset);   // reading goes on at that byte offset of the file
 
+// ---------------------------------------------------------------- field writer
+std::string textfield(const std::string &text);   // a field readtext gives back as text
+std::string numberfield(int32_t n);              // a field readnumber gives back: n, or the nearest it can
+
 // Writes the game state as JSON (autoplay "dump").
 bool writestatedump(const std::string &path);
 

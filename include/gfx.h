@@ -50,6 +50,7 @@ void setcolor(int fg);                   // text foreground
 void setcolor(int fg, int bg);           // text foreground and background
 void printtext(const std::string &text, bool endline);   // console or 8x8 screen text
 std::string promptline(const std::string &prompt);      // console line input, first field
+bool promptfield(const std::string &prompt, std::string &field);   // the same; false at the end of input
 void setpointer(int x, int y, bool visible);            // mouse pointer
 [[noreturn]] void endprogram(int status);               // closes the screen and exits
 

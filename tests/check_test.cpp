@@ -246,6 +246,13 @@ std::vector<checkcase> cases() {
           "map1.scr:22: error: CHANGEMAP: map name \"../secret\" is not allowed",
           "map1.scr:25: error: CHANGEMAP: there is no map \"cave\""},
          1},
+        {"a map in a folder below MAPS, reached and checked like any other",
+         {{SCR, scriptwith("ENDSCRIPT", "TAG,EXITDOWN\nCHANGEMAP,town\\inn,1,1,1\nENDTAG\n")},
+          {"KARVELT/MAPS/town/inn.map", mapfile()},
+          {"KARVELT/SCRIPTS/town/inn.scr", "TAG,AUTO\nSETFLAG,700,1\nENDTAG\nENDSCRIPT\n"}},
+         {"KARVELT/SCRIPTS/town/inn.scr:2: error: SETFLAG: flag 700 is outside 0..500"},
+         1,
+         {"not allowed", "there is no map"}},
         // ---------------------------------------------------------------- warnings
         {"a block no event starts and no jump leads to, near an event's name",
          {{SCR, scriptwith("ENDSCRIPT", "TAG,ACTOIN\nSAY,a,b,c\nENDTAG\nTAG,SPARE\nSAY,a,b,c\nENDTAG\n")}},

@@ -7,7 +7,10 @@
 #include <cstdio>
 #include <functional>
 #include <set>
+#include <sys/resource.h>
 #include <sys/stat.h>
+
+#include <csignal>
 
 #include "autoplay.h"
 #include "editor.h"
@@ -371,14 +374,19 @@ TEST_F(editortest, a_map_without_a_file_opens_cleared_and_saves_as_new) {
 
 TEST_F(editortest, failed_save_keeps_the_old_file_and_says_so_on_the_panel) {
     writegame(dir, "m1");
-    mkdir((mapfile(dir, "m1") + ".tmp").c_str(), 0755);   // the save's temporary file cannot be made
-    vkt::runresult r =
-        runeditor(dir, "m1\n", "hh [", {"dump " + dir + "/a.json", "shot " + dir + "/a.png", "type d", "shot " + dir + "/b.png",
-                                      "dump " + dir + "/b.json"});
+    // A file size limit below the map's text makes the save's write fail part way; the pictures
+    // the run takes are smaller.
+    rlimit old{};
+    getrlimit(RLIMIT_FSIZE, &old);
+    rlimit small = old;
+    small.rlim_cur = 6000;
+    void (*oldsignal)(int) = signal(SIGXFSZ, SIG_IGN);
+    ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &small), 0);
+    vkt::runresult r = runeditor(dir, "m1\n", "hh [", {"shot " + dir + "/a.png", "type d", "shot " + dir + "/b.png"});
+    setrlimit(RLIMIT_FSIZE, &old);
+    signal(SIGXFSZ, oldsignal);
     EXPECT_EQ(r.status, 0) << r.err;
     EXPECT_EQ(vkt::readfile(mapfile(dir, "m1")), maptext("land", patterngrid()));
-    EXPECT_EQ(vkt::readjson(dir + "/a.json")["editstatus"], "SAVE FAILED");
-    EXPECT_EQ(vkt::readjson(dir + "/b.json")["editstatus"], "");
     std::vector<uint8_t> failed = readshot(dir + "/a.png"), after = readshot(dir + "/b.png");
     EXPECT_TRUE(showstext(shotpixels(failed), 240, 135, "SAVE FAILED", 1));
     EXPECT_TRUE(showsblank(shotpixels(after), 240, 135, 80));   // gone with the next key

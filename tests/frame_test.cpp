@@ -1,4 +1,6 @@
 // Start-up globals, the pacing routines and the text field reader.
+#include <sys/stat.h>
+
 #include <chrono>
 #include <climits>
 #include <cstdio>
@@ -414,16 +416,36 @@ TEST_F(sleepingwaits, a_held_down_key_repeats_on_the_real_clock) {
 
 class editorstart : public enginetest {};
 
-TEST_F(editorstart, a_refused_map_name_at_the_end_of_the_input_still_ends_with_status_0) {
-    // The answer "../x" is refused; the input ends without a line end, so the next answer is
-    // empty and the editor opens; Esc then ends it with the normal report.
+// Refused names, the empty one included, are asked for again; an input that ends before a name
+// is given ends the program with a message and status 2, before the banner.
+TEST_F(editorstart, an_input_that_ends_without_an_accepted_map_name_ends_with_status_2) {
     vkt::writefile(dir + "/root/FONT.DAT", "");
-    vkt::writefile(dir + "/answer.txt", "../x");
     vkt::writefile(dir + "/input.play",
                    "0 press space\n50 release space\n100 press space\n150 release space\n"
                    "400 press esc\n450 release esc\n");
+    for (const char *answers : {"../x", "../x\n\n", "", "\n", " ,x\n"}) {
+        SCOPED_TRACE(answers);
+        vkt::writefile(dir + "/answer.txt", answers);
+        vkt::runresult r = vkt::runvokulo("--headless --editor --root root --input input.play", dir, dir + "/answer.txt");
+        EXPECT_EQ(r.status, 2) << r.err;
+        EXPECT_NE(r.err.find("the input ended before a map name was given"), std::string::npos) << r.err;
+        EXPECT_EQ(r.out.find("Vokulo v1.1 Startup"), std::string::npos) << r.out;
+        struct stat st;
+        EXPECT_NE(stat((dir + "/root/KARVELT/MAPS/.map").c_str(), &st), 0);
+    }
+}
+
+// Each refused answer gets one line that says what a name must be, then the question again.
+TEST_F(editorstart, each_refused_map_name_is_answered_by_one_line_and_asked_again) {
+    vkt::writefile(dir + "/root/FONT.DAT", "");
+    vkt::writefile(dir + "/answer.txt", "\n../x\ntown\\inn\n");
+    vkt::writefile(dir + "/input.play",
+                   "0 press space\n50 release space\n100 press space\n150 release space\n"
+                   "300 dump state.json\n400 press esc\n450 release esc\n");
     vkt::runresult r = vkt::runvokulo("--headless --editor --root root --input input.play", dir, dir + "/answer.txt");
     EXPECT_EQ(r.status, 0) << r.err;
-    EXPECT_NE(r.out.find("Vokulo v1.1 Startup"), std::string::npos) << r.out;
-    EXPECT_NE(r.out.find("Execution Successful"), std::string::npos) << r.out;
+    const std::string refusal = "A map name must stay inside the maps folder (not empty, no empty, \".\" or \"..\" part, "
+                                "no \"\\\" or \"/\" or drive at the start, no NUL); try again.\n";
+    EXPECT_EQ(r.out.rfind("Enter Map:\n" + refusal + "Enter Map:\n" + refusal + "Enter Map:\n", 0), 0u) << r.out;
+    EXPECT_EQ(vkt::readjson(dir + "/state.json")["mapname"], "town\\inn");
 }

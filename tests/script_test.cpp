@@ -666,6 +666,31 @@ TEST_F(scripttest, a_script_that_waits_between_long_stretches_runs_to_its_end) {
     EXPECT_LT(vk::scriptbusy, 100000);
 }
 
+// A map in a folder below the maps folder: its map file and its script are in that folder below
+// MAPS and SCRIPTS. A name that would leave the folders loads no map and runs no script.
+TEST_F(scripttest, changemap_reaches_maps_in_subfolders_and_no_further) {
+    script("TAG,IN,CHANGEMAP,town\\inn,3,4,1,ENDTAG\nTAG,OUT,CHANGEMAP,..\\x,3,4,1,ENDTAG\n"
+           "TAG,UP,CHANGEMAP,town/../x,3,4,1,ENDTAG\n");
+    vkt::writefile("KARVELT\\MAPS\\town\\inn.map", "TILESET,land,MAP,9,END\n");
+    script("TAG,AUTO,SETFLAG,1,1,ENDTAG\n", "town\\inn");
+    vkt::writefile("KARVELT\\x.map", "TILESET,land,MAP,8,END\n");
+    vkt::writefile("KARVELT\\x.scr", "TAG,AUTO,SETFLAG,2,1,ENDTAG\n");
+    vkt::writefile("KARVELT\\MAPS\\x.map", "TILESET,land,MAP,7,END\n");
+    vkt::writefile("KARVELT\\SCRIPTS\\x.scr", "TAG,AUTO,SETFLAG,3,1,ENDTAG\n");
+    run("IN");
+    EXPECT_EQ(vk::mapname, "town\\inn");
+    EXPECT_EQ(vk::mapgrid[0][0], 9);
+    EXPECT_EQ(vk::flags[1], 1);
+    for (const char *event : {"OUT", "UP"}) {
+        SCOPED_TRACE(event);
+        vk::mapname = "map1";
+        run(event);
+        EXPECT_EQ(vk::mapgrid[0][0], 9) << "no map loaded";
+        EXPECT_EQ(vk::flags[2], 0) << "no script run outside the folders";
+        EXPECT_EQ(vk::flags[3], 0);
+    }
+}
+
 TEST_F(scripttest, changemap_puts_an_off_map_tile_on_the_edge_and_keeps_facing_for_a_bad_direction) {
     script("TAG,A,CHANGEMAP,map2,60,-3,9,ENDTAG\n");
     vk::chars[0].dir = 2;

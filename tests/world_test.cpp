@@ -1,5 +1,9 @@
 // Tests of the map store and file, tileset and layers, camera and frame, collision and map changes.
+#include <dirent.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
+
+#include <csignal>
 
 #include <algorithm>
 #include <cstring>
@@ -71,6 +75,51 @@ TEST_F(enginetest, saved_map_reads_back_with_the_same_grid_and_tileset) {
     EXPECT_EQ(vk::mapgrid, saved);
     EXPECT_EQ(vk::tileset, "land");
     EXPECT_EQ(vk::mapname, "map1");   // no operation of the store renames the current map
+}
+
+// Whatever the editor saves reads back as the same grid and tileset: numbers the reader cannot
+// take back are written as the nearest ones it can, and a tileset name as the reader reads it.
+TEST_F(enginetest, saved_maps_read_back_whatever_the_numbers_and_the_tileset_name) {
+    const std::string longname = std::string(600, 'a') + "," + std::string(423, 'b');   // 1024 characters
+    struct numbercase {
+        int32_t cell, back;
+    } numbers[] = {
+        {0, 0},           {-1, -1},         {240, 240},       {999999999, 999999999}, {-999999999, -999999999},
+        {INT32_MAX, INT32_MAX}, {1000000000, 1000000000}, {-1000000000, -999999999}, {INT32_MIN, -999999999},
+    };
+    struct namecase {
+        std::string field;   // the tileset field as an author wrote it in the map file
+        std::string name;    // the name it reads as, which every later save and load keeps
+    } names[] = {
+        {"land", "land"},           {"\"a,b\"", "a,b"},          {"x\"y,z\"", "xy,z"},
+        {"\"q\"uote", "q"},          {"trailing  ", "trailing  "}, {"\"\"", ""},
+        {"tab\tin", "tab\tin"},     {"\"" + longname + "\"", longname},
+        {"\"" + longname + "xyz\"", longname},
+    };
+    mkdir("KARVELT", 0755);
+    mkdir("KARVELT/MAPS", 0755);
+    for (const namecase &n : names) {
+        SCOPED_TRACE("tileset field " + n.field.substr(0, 40));
+        vkt::writefile("KARVELT\\MAPS\\m.map", "TILESET," + n.field + ",MAP,END\n");
+        ASSERT_TRUE(vk::loadmap("m"));
+        ASSERT_EQ(vk::tileset, n.name);
+        int k = 0;
+        for (auto &column : vk::mapgrid)
+            for (int32_t &cell : column) cell = numbers[k++ % std::size(numbers)].cell;
+        ASSERT_TRUE(vk::savemap("m"));
+        std::string first = vkt::readfile("KARVELT/MAPS/m.map");
+        for (auto &column : vk::mapgrid) column.fill(7);
+        vk::tileset = "other";
+        ASSERT_TRUE(vk::loadmap("m"));
+        EXPECT_EQ(vk::tileset, n.name);
+        k = 0;
+        int wrong = 0;
+        for (auto &column : vk::mapgrid)
+            for (int32_t cell : column) wrong += cell != numbers[k++ % std::size(numbers)].back;
+        EXPECT_EQ(wrong, 0);
+        ASSERT_TRUE(vk::savemap("m"));
+        EXPECT_EQ(vkt::readfile("KARVELT/MAPS/m.map"), first) << "a second save and load changes nothing";
+    }
 }
 
 TEST_F(enginetest, saved_map_is_one_line_in_column_order) {
@@ -181,42 +230,105 @@ TEST_F(enginetest, refused_or_unreadable_map_changes_nothing) {
     }
 }
 
+// A name may name a map in a folder below the maps folder; only what would leave the folders is
+// refused.
 TEST_F(enginetest, map_names_are_checked_for_the_path) {
     struct namecase {
         std::string name;
         bool valid;
     } cases[] = {
-        {"map1", true}, {"", true}, {"my map", true}, {"a.b", true}, {".hidden", true},
-        {"a..b", false}, {"..", false}, {"a/b", false}, {"a\\b", false}, {"c:", false},
-        {std::string("a\0b", 3), false},
+        {"map1", true},       {"my map", true},     {"a.b", true},        {".hidden", true},   {"a..b", true},
+        {"town\\inn", true},  {"town/inn", true},   {"a/b\\c", true},     {"inn:2", true},      {"town/c:", true},
+        {"", false},          {"..", false},        {".", false},         {"a\\..\\b", false}, {"a/./b", false},
+        {"town\\..", false},  {"\\inn", false},     {"/etc/x", false},    {"town\\", false},   {"a//b", false},
+        {"a\\/b", false},     {"c:", false},        {"C:inn", false},     {"z:\\x", false},    {std::string("a\0b", 3), false},
     };
     for (const auto &c : cases) EXPECT_EQ(vk::validmapname(c.name), c.valid) << c.name;
     mkdir("KARVELT", 0755);
     mkdir("KARVELT/MAPS", 0755);
     EXPECT_FALSE(vk::savemap("../escape"));
+    EXPECT_FALSE(vk::savemap(""));
     struct stat st;
     EXPECT_NE(stat("KARVELT/escape.map", &st), 0);
+    EXPECT_NE(stat("KARVELT/MAPS/.map", &st), 0);
 }
 
-// A save that cannot complete leaves the old file as it was.
+// A map in a folder below the maps folder is saved and loaded there, by either separator.
+TEST_F(enginetest, maps_in_subfolders_save_and_load_in_their_folder) {
+    mkdir("KARVELT", 0755);
+    mkdir("KARVELT/MAPS", 0755);
+    mkdir("KARVELT/MAPS/town", 0755);
+    vk::mapgrid[2][3] = 17;
+    ASSERT_TRUE(vk::savemap("town\\inn"));
+    EXPECT_EQ(vkt::readfile("KARVELT/MAPS/town/inn.map").rfind("TILESET,land,MAP,", 0), 0u);
+    vk::mapgrid[2][3] = 0;
+    ASSERT_TRUE(vk::loadmap("town/inn"));
+    EXPECT_EQ(vk::mapgrid[2][3], 17);
+    EXPECT_FALSE(vk::savemap("nofolder\\inn")) << "folders are not made";
+}
+
+// The files of the maps folder: the names beside a save, to see that no temporary file stays.
+std::vector<std::string> mapfolder() {
+    std::vector<std::string> out;
+    if (DIR *d = opendir("KARVELT/MAPS")) {
+        while (dirent *e = readdir(d))
+            if (std::strcmp(e->d_name, ".") != 0 && std::strcmp(e->d_name, "..") != 0) out.push_back(e->d_name);
+        closedir(d);
+    }
+    std::sort(out.begin(), out.end());
+    return out;
+}
+
+// A save that cannot complete leaves the old file as it was and no temporary file beside it.
 TEST_F(enginetest, failed_save_keeps_the_old_file) {
     vkt::writefile("KARVELT\\MAPS\\keep.map", "OLD CONTENT");
-    mkdir("KARVELT/MAPS/keep.map.tmp", 0755);
-    EXPECT_FALSE(vk::savemap("keep"));
+    // A file size limit below the map's text: the write fails part way.
+    rlimit old{};
+    getrlimit(RLIMIT_FSIZE, &old);
+    rlimit small = old;
+    small.rlim_cur = 1000;
+    void (*oldsignal)(int) = signal(SIGXFSZ, SIG_IGN);
+    ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &small), 0);
+    bool saved = vk::savemap("keep");
+    setrlimit(RLIMIT_FSIZE, &old);
+    signal(SIGXFSZ, oldsignal);
+    EXPECT_FALSE(saved);
     EXPECT_EQ(vkt::readfile("KARVELT/MAPS/keep.map"), "OLD CONTENT");
-    struct stat st;
-    EXPECT_EQ(stat("KARVELT/MAPS/keep.map.tmp", &st), 0);
-    EXPECT_TRUE(S_ISDIR(st.st_mode)) << "a folder in the way is not removed";
+    EXPECT_EQ(mapfolder(), std::vector<std::string>{"keep.map"});
 
     // The rename fails when the map file's place is taken by a folder: the temp file goes.
     mkdir("KARVELT/MAPS/dir.map", 0755);
     EXPECT_FALSE(vk::savemap("dir"));
-    EXPECT_NE(stat("KARVELT/MAPS/dir.map.tmp", &st), 0);
+    EXPECT_EQ(mapfolder(), (std::vector<std::string>{"dir.map", "keep.map"}));
 
     EXPECT_FALSE(vk::savemap("nofolder/x"));
-    rmdir("KARVELT/MAPS/keep.map.tmp");
     EXPECT_TRUE(vk::savemap("keep"));
     EXPECT_EQ(vkt::readfile("KARVELT/MAPS/keep.map").rfind("TILESET,land,MAP,", 0), 0u);
+}
+
+// The temporary file has a name of its own: leftovers of an earlier save, files or folders, are
+// not in the way and are left alone. The saved file keeps the old file's permissions.
+TEST_F(enginetest, leftover_temporaries_do_not_stop_a_save) {
+    vkt::writefile("KARVELT\\MAPS\\keep.map", "OLD CONTENT");
+    chmod("KARVELT/MAPS/keep.map", 0640);
+    mkdir("KARVELT/MAPS/keep.map.tmp", 0755);
+    vkt::writefile("KARVELT\\MAPS\\keep.map.tmp.AAAAAA", "left over");
+    vk::mapgrid[3][4] = 9;
+    ASSERT_TRUE(vk::savemap("keep"));
+    EXPECT_EQ(mapfolder(), (std::vector<std::string>{"keep.map", "keep.map.tmp", "keep.map.tmp.AAAAAA"}));
+    EXPECT_EQ(vkt::readfile("KARVELT/MAPS/keep.map.tmp.AAAAAA"), "left over");
+    struct stat st{};
+    ASSERT_EQ(stat("KARVELT/MAPS/keep.map", &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0640u);
+    vk::mapgrid[3][4] = 0;
+    ASSERT_TRUE(vk::loadmap("keep"));
+    EXPECT_EQ(vk::mapgrid[3][4], 9);
+    // A new map gets the permissions the process's mask allows.
+    mode_t mask = umask(022);
+    ASSERT_TRUE(vk::savemap("fresh"));
+    umask(mask);
+    ASSERT_EQ(stat("KARVELT/MAPS/fresh.map", &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0644u);
 }
 
 TEST_F(enginetest, save_into_a_missing_folder_fails) {

@@ -54,7 +54,7 @@ int parseoptions(int argc, char **argv, runoptions &out, std::string &error) {
             // An optional map name follows: the editor then opens it without asking.
             if (i + 1 < argc && argv[i + 1][0] != '-') {
                 out.editormap = argv[++i];
-                if (out.editormap.empty() || !validmapname(out.editormap)) {
+                if (!validmapname(out.editormap)) {
                     error = "bad map name \"" + out.editormap + "\" (it must stay inside the maps folder)";
                     return 2;
                 }

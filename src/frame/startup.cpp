@@ -106,21 +106,23 @@ void terminationreport() {
 }
 
 // The editor's map: the name from the command line, or asked for until one stays inside the
-// map folder.
+// map folder. An input that ends before that ends the program: there is no map to edit.
 static void editormapname() {
     if (!options.editormap.empty()) {
         mapname = options.editormap;   // named on the command line: no question
         return;
     }
-    for (;;) {
-        std::string answer = promptline("Enter Map:");
+    std::string answer;
+    while (promptfield("Enter Map:", answer)) {
         if (validmapname(answer)) {
             mapname = answer;
             return;
         }
-        // At the end of the input the next answer is empty, which is a valid name: no hang.
-        std::printf("A map name cannot hold \"/\", \"\\\", \"..\", a drive or a NUL; try again.\n");
+        std::printf("A map name must stay inside the maps folder (not empty, no empty, \".\" or \"..\" part, "
+                    "no \"\\\" or \"/\" or drive at the start, no NUL); try again.\n");
     }
+    std::fprintf(stderr, "vokulo: the input ended before a map name was given\n");
+    endprogram(2);
 }
 
 // Everything of the run before the closing report: first values, the editor's map, the banner,

@@ -147,6 +147,12 @@ void printtext(const std::string &text, bool endline) {
 }
 
 std::string promptline(const std::string &prompt) {
+    std::string field;
+    promptfield(prompt, field);
+    return field;
+}
+
+bool promptfield(const std::string &prompt, std::string &field) {
     int fg, bg;
     {
         std::lock_guard<std::recursive_mutex> g(layerlock);
@@ -157,13 +163,15 @@ std::string promptline(const std::string &prompt) {
     std::string line;
     bool got = platform->console->readline(line);
     layer.textcol = 0;
-    if (!got || line.empty()) return "";
+    field.clear();
+    if (!got) return false;
+    if (line.empty()) return true;
     // The first field of the line, read by the data files' own field reader (blanks, quotes,
     // commas and the length limit alike).
     reader r = openreadtext(line);
-    std::string field = readtext(r);
+    field = readtext(r);
     closeread(r);
-    return field;
+    return true;
 }
 
 void setpointer(int, int, bool visible) {

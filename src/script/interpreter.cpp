@@ -61,7 +61,9 @@ static void executeblock(scriptrun &run) {
 static void runscript() {
     scriptrun run;
     run.path = scriptpath();
-    run.file = openread(run.path);   // a missing file reads as empty: nothing runs
+    // A missing file reads as empty: nothing runs. So does the script of a map name that would
+    // leave the folders (a map change to it loaded nothing either).
+    if (validmapname(mapname)) run.file = openread(run.path);
     notebusy(run, eventname);
     bool found = true;
     if (!eventname.empty()) {

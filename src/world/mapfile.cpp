@@ -1,5 +1,6 @@
 // The map store and the map file: read, write, clear.
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cmath>
@@ -18,10 +19,20 @@ std::string mapname = "map1";
 // The data path of the map file of that name.
 static std::string mapfilepath(const std::string &name) { return basepath + "\\MAPS\\" + name + ".map"; }
 
-// True when the name can go into the map path as it stands: no separator, "..", drive or NUL.
+// True when the name stays inside the map folder: parts separated by "\\" or "/" (folders below
+// the maps folder), none of them empty, "." or ".."; no separator or drive ("c:") at the start,
+// no NUL.
 bool validmapname(const std::string &name) {
-    if (name.find_first_of(std::string("/\\:\0", 4)) != std::string::npos) return false;
-    return name.find("..") == std::string::npos;
+    if (name.find('\0') != std::string::npos) return false;
+    bool letter = name.size() >= 2 && ((name[0] >= 'a' && name[0] <= 'z') || (name[0] >= 'A' && name[0] <= 'Z'));
+    if (letter && name[1] == ':') return false;
+    for (size_t start = 0;;) {
+        size_t end = name.find_first_of("/\\", start);
+        std::string part = name.substr(start, end == std::string::npos ? std::string::npos : end - start);
+        if (part.empty() || part == "." || part == "..") return false;
+        if (end == std::string::npos) return true;
+        start = end + 1;
+    }
 }
 
 // Reads the 2601 numbers of a "MAP" section, column by column.
@@ -59,30 +70,50 @@ bool loadmap(const std::string &name) {
     return true;
 }
 
-// The map file's text: tileset, the grid column by column, "END".
+// The map file's text: tileset, the grid column by column, "END". Every field is written so that
+// the reader gives it back: the tileset quoted where it must be, a number below what the reader
+// takes raised to the nearest one it does.
 static std::string mapfiletext() {
-    std::string out = "TILESET," + tileset + ",MAP,";
+    std::string out = "TILESET," + textfield(tileset) + ",MAP,";
     out.reserve(out.size() + MAPCELLS * MAPCELLS * 4 + 8);
     for (const auto &column : mapgrid)
         for (int32_t cell : column) {
-            out += std::to_string(cell);
+            out += numberfield(cell);
             out += ',';
         }
     out += "END\n";
     return out;
 }
 
-// Writes text to a new file at path and forces it to disk; false on any failure. `opened` tells
-// whether the file was created, so that a failed write can be cleaned away.
-static bool writesynced(const std::string &path, const std::string &text, bool &opened) {
-    FILE *f = std::fopen(path.c_str(), "wb");
-    opened = f != nullptr;
-    if (!f) return false;
-    bool ok = std::fwrite(text.data(), 1, text.size(), f) == text.size();
+// The permissions a new map file gets: the old file's, or what the process's mask allows.
+static mode_t mapfilemode(const std::string &path) {
+    struct stat st;
+    if (stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode)) return st.st_mode & 07777;
+    mode_t mask = umask(0);
+    umask(mask);
+    return 0666 & ~mask;
+}
+
+// Writes text to a new temporary file beside path, named with a unique suffix, and forces it to
+// disk. Returns the temporary file's name, or empty text on any failure (the file is then gone).
+static std::string writetemporary(const std::string &path, const std::string &text) {
+    std::string temp = path + ".tmp.XXXXXX";
+    int fd = mkstemp(temp.data());
+    if (fd < 0) return "";
+    FILE *f = fdopen(fd, "wb");
+    if (!f) {
+        close(fd);
+        std::remove(temp.c_str());
+        return "";
+    }
+    bool ok = fchmod(fd, mapfilemode(path)) == 0;
+    ok = std::fwrite(text.data(), 1, text.size(), f) == text.size() && ok;
     ok = std::fflush(f) == 0 && ok;
-    ok = fsync(fileno(f)) == 0 && ok;
+    ok = fsync(fd) == 0 && ok;
     ok = std::fclose(f) == 0 && ok;
-    return ok;
+    if (ok) return temp;
+    std::remove(temp.c_str());
+    return "";
 }
 
 // Forces the folder holding path to disk, so that a rename in it survives a crash.
@@ -95,18 +126,15 @@ static void syncfolder(const std::string &path) {
     close(fd);
 }
 
-// Writes tileset and mapgrid to the map file of that name. The text goes to "<file>.tmp" first
-// and replaces the old file by a rename, so a failed write leaves the old file whole.
+// Writes tileset and mapgrid to the map file of that name. The text goes to a temporary file
+// beside it first and replaces the old file by a rename, so a failed write leaves the old file
+// whole, and no file of any name in the folder stands in the way.
 bool savemap(const std::string &name) {
     currentroutine = "savemap";
     if (!validmapname(name)) return false;
     std::string path = hostpath(mapfilepath(name));
-    std::string temp = path + ".tmp";
-    bool opened = false;
-    if (!writesynced(temp, mapfiletext(), opened)) {
-        if (opened) std::remove(temp.c_str());   // a folder of that name is not ours to remove
-        return false;
-    }
+    std::string temp = writetemporary(path, mapfiletext());
+    if (temp.empty()) return false;
     if (std::rename(temp.c_str(), path.c_str()) != 0) {
         std::remove(temp.c_str());
         return false;
