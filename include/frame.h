@@ -41,6 +41,9 @@ struct runoptions {
     bool headless = false;       // no window, virtual clock, autoplay
     std::string input;           // autoplay file (absolute after parsing)
     std::string startdir;        // directory the program was started in
+    std::string rendermap;       // --render-map: the map to write as a picture; empty: play
+    std::string renderfile;      // ... the PNG file it goes to
+    std::string renderlayer;     // ... the layer: ground, overlay, collision or all (empty: all)
 };
 extern runoptions options;                       // the options of this run
 

@@ -87,6 +87,7 @@ void countbusy(int n);                   // n steps of work without a wait: as n
 
 // ---------------------------------------------------------------- files
 std::string hostpath(const std::string &path);   // data path with "\" made the host separator
+bool writeimagepng(const std::string &path, imageref img);   // indexed PNG with the current palette
 
 // ---------------------------------------------------------------- test hooks
 extern std::deque<double> scripteddraws;  // when not empty, randomfraction takes draws from here

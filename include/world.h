@@ -61,6 +61,12 @@ void mapcood(int px, int py);            // layer pixel to map cell, into action
 void checkcoord(int cx, int cy);         // condition 0 when (cx, cy) is the action spot
 void changemap(const std::string &name, int cx, int cy, int direction);
 
+// ---------------------------------------------------------------- map pictures (a tool for authors)
+bool validmaplayer(const std::string &layer);   // "ground", "overlay", "collision" or "all"
+// Loads what start-up loads and the map, and writes the layer (or ground and overlay, "all") as a
+// 750x750 PNG; false with the reason in error.
+bool writemappicture(const std::string &name, const std::string &file, const std::string &layer, std::string &error);
+
 void resetworld();                       // map store, tables, layers, camera, action spot
 
 }  // namespace vk

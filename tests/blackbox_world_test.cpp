@@ -2,11 +2,15 @@
 // folders written here, checked through its state dumps and screenshots.
 #include <cstdlib>
 #include <functional>
+#include <memory>
 #include <set>
 #include <string>
 #include <vector>
 
+#include "frame.h"
+#include "gfx.h"
 #include "testsupport.h"
+#include "world.h"
 
 using nlohmann::json;
 
@@ -289,6 +293,90 @@ TEST_F(blackbox, overlay_of_row_50_lies_in_row_49) {
     vkt::pngimage p = shot("s.png");
     EXPECT_EQ(cellcolour(p, 10, 49, 0, 615), OVERLAY);
     EXPECT_EQ(cellcolour(p, 11, 49, 0, 615), TILEBASE + 3);
+}
+
+// ---------------------------------------------------------------------------------------------
+// Map pictures
+// ---------------------------------------------------------------------------------------------
+
+// --render-map writes the whole map as the game draws it, at full size and without a display:
+// each layer pixel for pixel as the engine renders it, "all" (the default) the ground with the
+// overlay over it, colour 0 see-through; in the palette the game shows it with; no characters.
+TEST_F(blackbox, map_picture_is_the_layers_pixel_for_pixel) {
+    const tilefn tiles = [](int x, int y) { return x == 20 && y == 20 ? 5 : (x * 3 + y) % 12; };
+    writemap("m", mapform(tiles));
+    startat(20, 21, 1, "TAG,AUTO\nLOADCHAR,1,20,19,1,1\nENDTAG");
+    // The layers as the engine renders them, in this process.
+    vk::basepath = root + "/KARVELT";
+    vk::loadtileset("land");
+    vk::tileset = "land";
+    ASSERT_TRUE(vk::loadmap("m"));
+    const struct {
+        const char *option;
+        std::function<int(int, int)> colour;
+    } layers[] = {
+        {"--layer ground", [](int x, int y) { return vk::getpixel(vk::lowerlayer, x, y); }},
+        {"--layer overlay", [](int x, int y) { return vk::getpixel(vk::masklayer, x, y); }},
+        {"--layer collision", [](int x, int y) { return vk::getpixel(vk::hitlayer, x, y); }},
+        {"--layer all",
+         [](int x, int y) {
+             int over = vk::getpixel(vk::masklayer, x, y);
+             return over ? over : vk::getpixel(vk::lowerlayer, x, y);
+         }},
+        {"", [](int x, int y) {
+             int over = vk::getpixel(vk::masklayer, x, y);
+             return over ? over : vk::getpixel(vk::lowerlayer, x, y);
+         }},
+    };
+    for (const auto &l : layers) {
+        SCOPED_TRACE(l.option);
+        vkt::runresult r = vkt::runvokulo("--render-map m map.png --root '" + root + "' " + l.option, dir);
+        ASSERT_EQ(r.status, 0) << r.err;
+        EXPECT_EQ(r.out + r.err, "");
+        vkt::pngimage p;
+        ASSERT_TRUE(vkt::readpng(dir + "/map.png", p));
+        ASSERT_EQ(p.width, 750);
+        ASSERT_EQ(p.height, 750);
+        int wrong = 0;
+        for (int y = 0; y < 750; ++y)
+            for (int x = 0; x < 750; ++x) wrong += p.at(x, y) != l.colour(x, y);
+        EXPECT_EQ(wrong, 0);
+        // The overlay sheet is loaded last: its palette (blue i, green 255 - i, red i / 2) is the game's.
+        for (int i : {0, 5, 250})
+            EXPECT_EQ(std::vector<int>(p.palette.begin() + 3 * i, p.palette.begin() + 3 * i + 3), (std::vector<int>{i / 2, 255 - i, i}));
+    }
+    // What those layers hold: the tile's ground picture, the overlay one cell higher, no character.
+    vkt::pngimage all;
+    ASSERT_EQ(vkt::runvokulo("--render-map m all.png --root '" + root + "'", dir).status, 0);
+    ASSERT_TRUE(vkt::readpng(dir + "/all.png", all));
+    EXPECT_EQ(all.at(15 * 7 + 3, 15 * 9 + 11), TILEBASE + tiles(7, 9));
+    EXPECT_EQ(all.at(15 * 20 + 7, 15 * 19 + 7), OVERLAY) << "the overlay of (20, 20) over (20, 19), where the character stands";
+    EXPECT_EQ(all.at(15 * 20 + 7, 15 * 20 + 7), TILEBASE + 5);
+}
+
+// What cannot be drawn is said in one line: a map that is not there (status 1), a bad layer or
+// map name, or a layer without a map (status 2, with the usage).
+TEST_F(blackbox, map_picture_refuses_what_it_cannot_draw) {
+    writemap("m", mapform(FREE));
+    const struct {
+        std::string args;
+        int status;
+        std::string message;
+    } cases[] = {
+        {"--render-map nowhere x.png", 1, "vokulo: cannot read the map \"nowhere\""},
+        {"--render-map m x.png --layer roof", 2, "vokulo: bad layer \"roof\" (ground, overlay, collision or all)"},
+        {"--render-map ../m x.png", 2, "vokulo: bad map name \"../m\""},
+        {"--render-map m", 2, "vokulo: --render-map needs a file after the map name"},
+        {"--layer all", 2, "vokulo: --layer needs --render-map"},
+        {"--render-map m no/such/folder/x.png", 1, "vokulo: cannot write"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.args);
+        vkt::runresult r = vkt::runvokulo(c.args + " --root '" + root + "'", dir);
+        EXPECT_EQ(r.status, c.status);
+        EXPECT_EQ(r.err.rfind(c.message, 0), 0u) << r.err;
+        EXPECT_FALSE(vkt::readpng(dir + "/x.png", *std::make_unique<vkt::pngimage>()));
+    }
 }
 
 // Collision pictures that a sheet does not give are cut from what the page still shows: the

@@ -15,7 +15,8 @@ namespace vk {
 
 static const char *usage =
     "usage: vokulo [--root DIR] [--editor [MAP]] [--window] [--scale N] [--seed N] [--headless] [--input FILE]\n"
-    "              [--help] [--version]\n";
+    "              [--help] [--version]\n"
+    "       vokulo --render-map MAP FILE.png [--root DIR] [--layer ground|overlay|collision|all]\n";
 
 static bool wholenumber(const char *s, long long lo, long long hi, long long &out) {
     if (!s || !*s) return false;
@@ -84,6 +85,32 @@ int parseoptions(int argc, char **argv, runoptions &out, std::string &error) {
             const char *v = value("a file");
             if (!v) return 2;
             out.input = v;
+        } else if (a == "--render-map") {
+            // A map name and a file follow; an option in their place means they were left out.
+            auto operand = [&](const char *what) -> const char * {
+                if (i + 1 < argc && std::strncmp(argv[i + 1], "--", 2) == 0) {
+                    error = a + " needs " + what;
+                    return nullptr;
+                }
+                return value(what);
+            };
+            const char *m = operand("a map name and a file");
+            const char *f = m ? operand("a file after the map name") : nullptr;
+            if (!f) return 2;
+            if (!*m || !validmapname(m)) {
+                error = std::string("bad map name \"") + m + "\" (it must stay inside the maps folder)";
+                return 2;
+            }
+            out.rendermap = m;
+            out.renderfile = f;
+        } else if (a == "--layer") {
+            const char *v = value("ground, overlay, collision or all");
+            if (!v) return 2;
+            if (!validmaplayer(v)) {
+                error = std::string("bad layer \"") + v + "\" (ground, overlay, collision or all)";
+                return 2;
+            }
+            out.renderlayer = v;
         } else {
             error = "unknown option " + a;
             return 2;
@@ -112,6 +139,16 @@ static int gamethread() {
     return 0;
 }
 
+// --render-map: the map's picture, written without a display; status 1 when it cannot be made.
+static int rendermappicture() {
+    platform = &headlessbackend;
+    std::string error;
+    if (writemappicture(options.rendermap, options.renderfile, options.renderlayer.empty() ? "all" : options.renderlayer, error))
+        return 0;
+    std::fprintf(stderr, "vokulo: %s\n", error.c_str());
+    return 1;
+}
+
 // The start of the run: options, the autoplay file, the data folder, the backend.
 static int startrun(int argc, char **argv) {
     std::string error;
@@ -124,7 +161,16 @@ static int startrun(int argc, char **argv) {
         std::fprintf(stderr, "vokulo: %s\n%s", error.c_str(), usage);
         return 2;
     }
+    if (!o.renderlayer.empty() && o.rendermap.empty()) {
+        std::fprintf(stderr, "vokulo: --layer needs --render-map\n%s", usage);
+        return 2;
+    }
+    if (!o.rendermap.empty() && (o.editor || !o.input.empty())) {
+        std::fprintf(stderr, "vokulo: --render-map goes with neither --editor nor --input\n%s", usage);
+        return 2;
+    }
     if (!o.input.empty() && o.input[0] != '/') o.input = o.startdir + "/" + o.input;
+    if (!o.renderfile.empty() && o.renderfile[0] != '/') o.renderfile = o.startdir + "/" + o.renderfile;
     if (!o.input.empty() && !o.headless) {
         std::fprintf(stderr, "vokulo: --input needs --headless\n%s", usage);
         return 2;
@@ -144,6 +190,7 @@ static int startrun(int argc, char **argv) {
     char here[4096];
     if (!gamefolderfound(getcwd(here, sizeof here) ? here : o.root)) return 1;
     options = o;
+    if (!o.rendermap.empty()) return rendermappicture();
     platform = o.headless ? &headlessbackend : &displaybackend;
     return platform->run(gamethread);
 }

@@ -1,4 +1,4 @@
-// Screenshots: the visible page through the palette, as an indexed-colour PNG. The file's chunks are
+// Screenshots and picture files: pages and images with the palette, as indexed-colour PNGs. The file's chunks are
 // framed here; stb's deflate compresses the pixels, so the writer builds alike for every target.
 #include <cstdio>
 #include <cstdlib>
@@ -38,13 +38,13 @@ static void putchunk(std::vector<uint8_t> &out, const char *type, const uint8_t 
     put32(out, chunkcrc(0, out.data() + start, n + 4));
 }
 
-// The PNG file of a 320x200 page of colour indices with its 256-colour palette; empty on failure.
-static std::vector<uint8_t> encodepng(const uint8_t *pixels, const uint8_t *palette768) {
+// The PNG file of w by h colour indices, row by row, with a 256-colour palette; empty on failure.
+static std::vector<uint8_t> encodepng(int w, int h, const uint8_t *pixels, const uint8_t *palette768) {
     std::vector<uint8_t> out = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
     uint8_t header[13] = {};
     for (int i = 0; i < 4; ++i) {
-        header[i] = static_cast<uint8_t>(SCREENW >> (24 - 8 * i));
-        header[4 + i] = static_cast<uint8_t>(SCREENH >> (24 - 8 * i));
+        header[i] = static_cast<uint8_t>(w >> (24 - 8 * i));
+        header[4 + i] = static_cast<uint8_t>(h >> (24 - 8 * i));
     }
     header[8] = 8;   // bits per index
     header[9] = 3;   // colour type: palette
@@ -52,8 +52,9 @@ static std::vector<uint8_t> encodepng(const uint8_t *pixels, const uint8_t *pale
     putchunk(out, "PLTE", palette768, PALETTESIZE * 3);
 
     // Every row with filter type 0 (none), the usual choice for palette images.
-    std::vector<uint8_t> rows(static_cast<size_t>(SCREENH) * (SCREENW + 1));
-    for (int y = 0; y < SCREENH; ++y) std::memcpy(&rows[y * (SCREENW + 1) + 1], pixels + y * SCREENW, SCREENW);
+    size_t row = static_cast<size_t>(w) + 1;
+    std::vector<uint8_t> rows(static_cast<size_t>(h) * row);
+    for (int y = 0; y < h; ++y) std::memcpy(&rows[y * row + 1], pixels + static_cast<size_t>(y) * w, static_cast<size_t>(w));
     int zlen = 0;
     unsigned char *z = stbi_zlib_compress(rows.data(), static_cast<int>(rows.size()), &zlen, PNGLEVEL);
     if (!z) return {};
@@ -61,6 +62,15 @@ static std::vector<uint8_t> encodepng(const uint8_t *pixels, const uint8_t *pale
     std::free(z);
     putchunk(out, "IEND", nullptr, 0);
     return out;
+}
+
+// Writes a PNG file; false when it cannot be written whole.
+static bool writepngfile(const char *path, const std::vector<uint8_t> &png) {
+    if (png.empty()) return false;
+    FILE *f = std::fopen(path, "wb");
+    if (!f) return false;
+    bool ok = std::fwrite(png.data(), 1, png.size(), f) == png.size();
+    return (std::fclose(f) == 0) && ok;
 }
 
 bool writescreenshot(const char *path) {
@@ -71,12 +81,15 @@ bool writescreenshot(const char *path) {
         std::copy(layer.pages[layer.visible].begin(), layer.pages[layer.visible].end(), pixels.begin());
         std::copy(layer.palette.begin(), layer.palette.end(), pal);
     }
-    std::vector<uint8_t> png = encodepng(pixels.data(), pal);
-    if (png.empty()) return false;
-    FILE *f = std::fopen(path, "wb");
-    if (!f) return false;
-    bool ok = std::fwrite(png.data(), 1, png.size(), f) == png.size();
-    return (std::fclose(f) == 0) && ok;
+    return writepngfile(path, encodepng(SCREENW, SCREENH, pixels.data(), pal));
+}
+
+bool writeimagepng(const std::string &path, imageref img) {
+    int w = imagewidth(img), h = imageheight(img);
+    if (w <= 0 || h <= 0 || img.capacity < 4 + static_cast<size_t>(w) * h) return false;
+    uint8_t pal[PALETTESIZE * 3];
+    copypalette(pal);
+    return writepngfile(path.c_str(), encodepng(w, h, img.bytes + 4, pal));
 }
 
 }  // namespace vk
