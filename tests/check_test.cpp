@@ -162,10 +162,13 @@ std::vector<checkcase> cases() {
     bits24.bits = 24;
     bmpspec v5;
     v5.infosize = 124;
-    bmpspec rle;
-    rle.compression = 1;
+    bmpspec rle4;
+    rle4.compression = 2;
     bmpspec topdown;
     topdown.topdown = true;
+    bmpspec nopixels;
+    nopixels.w = 0;
+    nopixels.h = 0;
     bmpspec shaded;
     shaded.shade = 7;
     bmpspec cut;
@@ -216,10 +219,11 @@ std::vector<checkcase> cases() {
          {"KARVELT/GRA/land.bmp:1: error: the engine cannot read this bitmap: it has 24 bits per pixel"}, 1},
         {"a bitmap with a version 5 header", {{"KARVELT/GRA/effect.bmp", bmp(v5)}},
          {"KARVELT/GRA/effect.bmp:1: error: the engine cannot read this bitmap: it has a 124-byte information header"}, 1},
-        {"a compressed bitmap", {{"KARVELT/GRA/weap.bmp", bmp(rle)}},
-         {"KARVELT/GRA/weap.bmp:1: error: the engine cannot read this bitmap: it is compressed"}, 1},
-        {"a top-down bitmap", {{"KARVELT/GRA/char0.bmp", bmp(topdown)}},
-         {"KARVELT/GRA/char0.bmp:1: error: the engine cannot read this bitmap: it is stored top-down"}, 1},
+        {"an RLE4 bitmap", {{"KARVELT/GRA/weap.bmp", bmp(rle4)}},
+         {"KARVELT/GRA/weap.bmp:1: error: the engine cannot read this bitmap: it is compressed in a way the engine does not read"}, 1},
+        {"a top-down bitmap", {{"KARVELT/GRA/char0.bmp", bmp(topdown)}}, {}, 0, {"cannot read"}},
+        {"a bitmap without pixels", {{"KARVELT/GRA/weap.bmp", bmp(nopixels)}},
+         {"KARVELT/GRA/weap.bmp:1: warning: the picture has no pixels (0x0): the engine takes only its palette"}, 0},
         {"no BMP at all", {{"KARVELT/GRA/shield.bmp", "\x89PNG\r\n\x1a\n and the rest of a PNG file, long enough for a header, more or less"}},
          {"KARVELT/GRA/shield.bmp:1: error: the engine cannot read this bitmap: it is a PNG file"}, 1},
         {"a console picture larger than the screen", {{"KARVELT/GRA/console.bmp", bmp(bigconsole)}},
@@ -369,17 +373,18 @@ TEST_F(checker, unreadable_bitmaps_are_those_the_engine_refuses) {
         bmpspec spec;
         bool readable;
     };
-    bmpspec good, bits4, bits24, v4, rle, topdown, cut;
+    bmpspec good, bits4, bits24, v4, rle, rle4, topdown, cut;
     bits4.bits = 4;
     bits24.bits = 24;
     v4.infosize = 108;
     rle.compression = 1;
+    rle4.compression = 2;
     topdown.topdown = true;
     cut.cut = 100;    // into the palette
     good.shade = 3;
     const bitmapcase bitmaps[] = {{"8-bit", good, true},          {"4-bit", bits4, false},     {"24-bit", bits24, false},
-                                  {"version 4 header", v4, false}, {"RLE", rle, false},        {"top-down", topdown, false},
-                                  {"cut in the palette", cut, false}};
+                                  {"version 4 header", v4, false}, {"RLE8", rle, true},        {"RLE4", rle4, false},
+                                  {"top-down", topdown, true},     {"cut in the palette", cut, false}};
     for (const bitmapcase &b : bitmaps) {
         SCOPED_TRACE(b.name);
         std::string root = dir + "/" + b.name;

@@ -498,11 +498,13 @@ TEST_F(bitmaps, damaged_files_change_nothing) {
         {"header size 12", 14, 12, 0},
         {"24 bits", 28, 24, 2},
         {"4 bits", 28, 4, 2},
-        {"RLE", 30, 1, 0},
+        {"RLE4", 30, 2, 0},
+        {"bit fields", 30, 3, 0},
+        {"JPEG inside", 30, 4, 0},
         {"width huge", 18, 0x7FFFFFFF, 0},
         {"height huge", 22, 0x7FFFFFFF, 0},
-        {"width zero", 18, 0, 0},
-        {"height negative", 22, static_cast<uint32_t>(-2), 0},
+        {"top-down and huge", 22, static_cast<uint32_t>(-0x7FFFFFFF), 0},
+        {"width negative", 18, static_cast<uint32_t>(-4), 0},
         {"pixel offset past the end", 10, 0xFFFFFFF0u, 0},
         {"shorter than its headers", 40, 0, -1},
         {"ends inside the palette", 300, 0, -1},
@@ -547,6 +549,139 @@ TEST_F(bitmaps, a_file_that_ends_inside_the_pixels_keeps_the_palette_and_the_row
     EXPECT_EQ(px(0, 1), 77);          // the cut row is not drawn
     EXPECT_EQ(px(0, 0), 77);
     EXPECT_EQ(palette()[3 * 7 + 1], 255 - 7);
+}
+
+// A bitmap file as common tools write it: 40-byte header, `entries` palette entries (entry i is
+// blue i, green 255 - i, red i / 2), then `data` as the pixel data. `height` is stored as given
+// (negative: top-down); `compression` 0 is plain rows, 1 RLE8.
+std::string bmpfile(int width, int height, uint32_t compression, const std::string &data, int entries = 256) {
+    std::string s = "BM";
+    auto add32 = [&s](uint32_t v) {
+        for (int i = 0; i < 4; ++i) s += static_cast<char>((v >> (8 * i)) & 0xFF);
+    };
+    add32(static_cast<uint32_t>(54 + 4 * entries + data.size()));
+    add32(0);
+    add32(54 + 4 * entries);
+    add32(40);
+    add32(static_cast<uint32_t>(width));
+    add32(static_cast<uint32_t>(height));
+    s += std::string("\1\0\x08\0", 4);
+    add32(compression);
+    add32(static_cast<uint32_t>(data.size()));
+    for (uint32_t v : {2835u, 2835u, static_cast<uint32_t>(entries), 0u}) add32(v);
+    for (int i = 0; i < entries; ++i) s += {static_cast<char>(i), static_cast<char>(255 - i), static_cast<char>(i / 2), '\0'};
+    return s + data;
+}
+
+// Plain rows of a picture (row-major from the top) in file order, padded to 4 bytes.
+std::string plainrows(int w, int h, const std::vector<uint8_t> &p, bool topdown) {
+    std::string out;
+    for (int i = 0; i < h; ++i) {
+        int r = topdown ? i : h - 1 - i;
+        for (int x = 0; x < w; ++x) out += static_cast<char>(p[static_cast<size_t>(r) * w + x]);
+        out += std::string(static_cast<size_t>((4 - w % 4) % 4), '\0');
+    }
+    return out;
+}
+
+// The pixels of a 16x16 sprite slot, row-major from the top, as far as its header says.
+std::vector<uint8_t> slotpixels(spriteimage &img) {
+    std::vector<uint8_t> out;
+    for (int y = 0; y < imageheight(img); ++y)
+        for (int x = 0; x < imagewidth(img); ++x) out.push_back(static_cast<uint8_t>(getpixel(img, x, y)));
+    return out;
+}
+
+// Top-down files (a negative height) are read the right way up, onto the page and into an image.
+TEST_F(bitmaps, a_top_down_bitmap_loads_the_right_way_up) {
+    std::vector<uint8_t> p = ramp(5, 3);
+    vkt::writefile("down.bmp", bmpfile(5, -3, 0, plainrows(5, 3, p, true)));
+    vkt::writefile("up.bmp", bmpfile(5, 3, 0, plainrows(5, 3, p, false)));
+    for (const char *file : {"down.bmp", "up.bmp"}) {
+        SCOPED_TRACE(file);
+        fillbox(0, 0, 319, 199, 77);
+        loadbitmap(file, SCREEN);
+        for (int y = 0; y < 3; ++y)
+            for (int x = 0; x < 5; ++x) EXPECT_EQ(px(x, y), p[y * 5 + x]) << x << "," << y;
+        EXPECT_EQ(px(0, 3), 77);
+        spriteimage img;
+        loadbitmap(file, img);
+        EXPECT_EQ(imageheight(img), 3);
+        EXPECT_EQ(slotpixels(img), p);
+    }
+}
+
+// RLE8 pictures are decoded: runs, literal stretches (padded to 16 bits), line ends, deltas and the
+// end mark. Runs and deltas are held to the picture; pixels the data skips are colour 0.
+TEST_F(bitmaps, rle8_bitmaps_are_decoded_within_the_picture) {
+    auto bytes = [](std::initializer_list<int> b) {
+        std::string s;
+        for (int v : b) s += static_cast<char>(v);
+        return s;
+    };
+    struct rlecase {
+        const char *what;
+        int width, height;             // as stored (a negative height: top-down)
+        std::string data;
+        std::vector<uint8_t> picture;  // expected, row-major from the top; 77 where the page kept its colour
+    } cases[] = {
+        {"runs and line ends, bottom row first", 4, 2, bytes({4, 5, 0, 0, 2, 6, 2, 7, 0, 0, 0, 1}),
+         {6, 6, 7, 7, 5, 5, 5, 5}},
+        {"literal stretches, an odd one padded", 4, 2, bytes({0, 3, 1, 2, 3, 0, 1, 4, 0, 0, 0, 4, 9, 8, 7, 6, 0, 1}),
+         {9, 8, 7, 6, 1, 2, 3, 4}},
+        {"a delta moves right and up, keeping the column", 4, 3, bytes({1, 5, 0, 2, 1, 1, 1, 6, 0, 0, 1, 7, 0, 1}),
+         {7, 0, 0, 0, 0, 0, 6, 0, 5, 0, 0, 0}},
+        {"the end mark leaves the rest colour 0", 3, 3, bytes({3, 9, 0, 1, 3, 8}), {0, 0, 0, 0, 0, 0, 9, 9, 9}},
+        {"a run past the right edge is cut", 3, 2, bytes({200, 4, 0, 0, 1, 3, 0, 1}), {3, 0, 0, 4, 4, 4}},
+        {"a literal stretch past the right edge is cut", 2, 1, bytes({0, 5, 1, 2, 3, 4, 5, 0, 0, 1}), {1, 2}},
+        {"a delta past the right edge drops what follows on the row", 3, 2,
+         bytes({1, 4, 0, 2, 250, 0, 2, 6, 0, 0, 1, 5, 0, 1}), {5, 0, 0, 4, 0, 0}},
+        {"a delta past the last row ends the picture", 2, 2, bytes({2, 3, 0, 2, 0, 200, 2, 9, 0, 1}), {0, 0, 3, 3}},
+        {"line ends past the last row are not drawn", 2, 1, bytes({2, 3, 0, 0, 0, 0, 2, 9, 0, 0}), {3, 3}},
+        {"a top-down RLE picture", 2, -2, bytes({2, 3, 0, 0, 2, 4, 0, 1}), {3, 3, 4, 4}},
+        {"a file that ends inside a row keeps the rows before", 2, 3, bytes({2, 3, 0, 0, 1, 4}), {77, 77, 77, 77, 3, 3}},
+        {"a file that ends inside a literal stretch", 3, 2, bytes({3, 1, 0, 0, 0, 3, 5}), {77, 77, 77, 1, 1, 1}},
+    };
+    for (const rlecase &c : cases) {
+        SCOPED_TRACE(c.what);
+        vkt::writefile("rle.bmp", bmpfile(c.width, c.height, 1, c.data));
+        int h = c.height < 0 ? -c.height : c.height;
+        fillbox(0, 0, 319, 199, 77);
+        loadbitmap("rle.bmp", SCREEN);
+        std::vector<uint8_t> onpage;
+        for (int y = 0; y < h; ++y)
+            for (int x = 0; x < c.width; ++x) onpage.push_back(static_cast<uint8_t>(px(x, y)));
+        EXPECT_EQ(onpage, c.picture);
+        EXPECT_EQ(px(c.width, 0), 77) << "nothing right of the picture";
+        EXPECT_EQ(px(0, h), 77) << "nothing below it";
+        EXPECT_EQ(palette()[3 * 9 + 1], 255 - 9);
+        spriteimage img;
+        img.bytes.fill(77);
+        loadbitmap("rle.bmp", img);
+        EXPECT_EQ(imagewidth(img), c.width);
+        EXPECT_EQ(slotpixels(img), c.picture);
+        EXPECT_EQ(img.bytes[4 + c.width * h], 77) << "nothing written past the picture";
+    }
+}
+
+// A picture of no pixels brings its palette: onto the page nothing is drawn, an image is emptied.
+TEST_F(bitmaps, a_bitmap_without_pixels_installs_its_palette) {
+    for (int compression : {0, 1}) {
+        SCOPED_TRACE(compression);
+        vkt::writefile("none.bmp", bmpfile(0, 0, static_cast<uint32_t>(compression), "", 16));
+        setpaletteentry(7, 1, 1, 1);
+        setpaletteentry(100, 1, 1, 1);
+        fillbox(0, 0, 319, 199, 77);
+        loadbitmap("none.bmp", SCREEN);
+        EXPECT_EQ(px(0, 0), 77);
+        EXPECT_EQ(palette()[3 * 7 + 1], 255 - 7);
+        EXPECT_EQ(palette()[3 * 100], 1) << "entries past the file's count untouched";
+        spriteimage img;
+        setimageheader(img, 15, 15);
+        loadbitmap("none.bmp", img);
+        EXPECT_EQ(imagewidth(img), 0);
+        EXPECT_EQ(imageheight(img), 0);
+    }
 }
 
 // ---------------------------------------------------------------- font

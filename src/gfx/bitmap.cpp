@@ -1,4 +1,4 @@
-// Reading uncompressed 8-bit Windows bitmaps onto the work page or into an image.
+// Reading 8-bit Windows bitmaps, uncompressed or RLE8, onto the work page or into an image.
 #include <cstdio>
 #include <cstring>
 #include <memory>
@@ -10,6 +10,8 @@ namespace vk {
 
 constexpr int BMPHEADER = 54;             // file header and information header
 constexpr int64_t BMPMAXEDGE = 16384;     // larger edges are refused as absurd
+constexpr uint32_t BMPPLAIN = 0;          // compression field: uncompressed rows
+constexpr uint32_t BMPRLE8 = 1;           // compression field: 8-bit run-length encoding
 
 static uint32_t le32(const uint8_t *p) { return p[0] | (p[1] << 8) | (p[2] << 16) | (uint32_t(p[3]) << 24); }
 static uint16_t le16(const uint8_t *p) { return static_cast<uint16_t>(p[0] | (p[1] << 8)); }
@@ -18,29 +20,40 @@ struct fileclose {
     void operator()(FILE *f) const { std::fclose(f); }
 };
 
-void loadbitmap(const std::string &path, imageref dest) {
-    std::unique_ptr<FILE, fileclose> f(std::fopen(hostpath(path).c_str(), "rb"));
-    if (!f) return;
-    uint8_t h[BMPHEADER];
-    if (std::fread(h, 1, BMPHEADER, f.get()) != BMPHEADER) return;
-    if (h[0] != 'B' || h[1] != 'M' || le32(h + 14) != 40) return;
-    int64_t offset = le32(h + 10);
-    int64_t width = static_cast<int32_t>(le32(h + 18));
-    int64_t height = static_cast<int32_t>(le32(h + 22));
-    int bpp = le16(h + 28);
-    uint32_t compression = le32(h + 30);
-    if (bpp != 8 || compression != 0) return;   // truecolour, fewer bits and RLE are refused
-    if (width <= 0 || height <= 0 || width > BMPMAXEDGE || height > BMPMAXEDGE) return;
-    bool toscreen = dest.bytes == nullptr;
-    if (!toscreen) {
-        // The picture must fit the storage and its header (width times 8 in 16 bits).
-        if (width * 8 > 0xFFFF || height > 0xFFFF) return;
-        if (4 + width * height > static_cast<int64_t>(dest.capacity)) return;
-    }
+// A bitmap being loaded: the open file, what its headers say, and where its rows go.
+struct bitmapload {
+    std::unique_ptr<FILE, fileclose> file;
+    int64_t offset = 0;          // pixel data offset, as the header gives it
+    int64_t width = 0, height = 0;
+    bool topdown = false;        // rows stored top row first (a negative height in the file)
+    uint32_t compression = BMPPLAIN;
+    imageref dest;               // the image, or SCREEN for the work page
+};
 
-    // The palette: (offset - 54) / 4 entries of blue, green, red, reserved. A file that ends
-    // inside it loads nothing.
-    int64_t entries = offset > BMPHEADER ? (offset - BMPHEADER) / 4 : 0;
+// Reads and checks the headers; false for a file the loader refuses, which then changes nothing.
+static bool readbmpheader(bitmapload &b) {
+    uint8_t h[BMPHEADER];
+    if (std::fread(h, 1, BMPHEADER, b.file.get()) != BMPHEADER) return false;
+    if (h[0] != 'B' || h[1] != 'M' || le32(h + 14) != 40) return false;
+    b.offset = le32(h + 10);
+    b.width = static_cast<int32_t>(le32(h + 18));
+    b.height = static_cast<int32_t>(le32(h + 22));
+    b.compression = le32(h + 30);
+    b.topdown = b.height < 0;
+    if (b.topdown) b.height = -b.height;
+    if (le16(h + 28) != 8) return false;   // truecolour and fewer bits are refused
+    if (b.compression != BMPPLAIN && b.compression != BMPRLE8) return false;
+    if (b.width < 0 || b.width > BMPMAXEDGE || b.height > BMPMAXEDGE) return false;
+    if (b.dest.bytes == nullptr) return true;
+    // The picture must fit the storage and its header (width times 8 in 16 bits).
+    if (b.width * 8 > 0xFFFF || b.height > 0xFFFF) return false;
+    return 4 + b.width * b.height <= static_cast<int64_t>(b.dest.capacity);
+}
+
+// The palette: (offset - 54) / 4 entries of blue, green, red, reserved, installed and shown at once.
+// A file that ends inside it loads nothing.
+static bool readbmppalette(bitmapload &b) {
+    int64_t entries = b.offset > BMPHEADER ? (b.offset - BMPHEADER) / 4 : 0;
     std::array<uint8_t, PALETTESIZE * 3> palette;
     {
         std::lock_guard<std::recursive_mutex> g(layerlock);
@@ -48,7 +61,7 @@ void loadbitmap(const std::string &path, imageref dest) {
     }
     uint8_t e[4];
     for (int64_t i = 0; i < entries; ++i) {
-        if (std::fread(e, 1, 4, f.get()) != 4) return;
+        if (std::fread(e, 1, 4, b.file.get()) != 4) return false;
         if (i < PALETTESIZE) {
             palette[i * 3] = e[2];
             palette[i * 3 + 1] = e[1];
@@ -61,25 +74,93 @@ void loadbitmap(const std::string &path, imageref dest) {
         ++layer.version;
     }
     platform->changed();
+    return true;
+}
 
-    // The rows, bottom row first, each padded to a multiple of 4 bytes.
-    int64_t rowbytes = (width + 3) & ~int64_t(3);
+// Puts the i-th row of the file (width pixels) where it belongs in the picture.
+static void putbmprow(const bitmapload &b, int64_t i, const uint8_t *pixels) {
+    int64_t r = b.topdown ? i : b.height - 1 - i;   // picture row counted from the top
+    if (b.dest.bytes) {
+        std::memcpy(b.dest.bytes + 4 + r * b.width, pixels, static_cast<size_t>(b.width));
+        return;
+    }
+    if (r >= SCREENH) return;
+    std::lock_guard<std::recursive_mutex> g(layerlock);
+    int64_t n = b.width < SCREENW ? b.width : SCREENW;
+    std::memcpy(layer.pages[layer.work].data() + r * SCREENW, pixels, static_cast<size_t>(n));
+    touchedwork();
+}
+
+// Uncompressed rows, each padded to a multiple of 4 bytes; a row the file cuts short is dropped.
+static void readbmprows(const bitmapload &b) {
+    int64_t rowbytes = (b.width + 3) & ~int64_t(3);
     std::vector<uint8_t> row(static_cast<size_t>(rowbytes));
-    if (!toscreen) setimageheader(dest, static_cast<int>(width), static_cast<int>(height));
-    for (int64_t i = 0; i < height; ++i) {
-        if (std::fread(row.data(), 1, row.size(), f.get()) != row.size()) break;
-        int64_t r = height - 1 - i;   // picture row counted from the top
-        if (toscreen) {
-            if (r >= SCREENH) continue;
-            std::lock_guard<std::recursive_mutex> g(layerlock);
-            int64_t n = width < SCREENW ? width : SCREENW;
-            std::memcpy(layer.pages[layer.work].data() + r * SCREENW, row.data(), static_cast<size_t>(n));
-            touchedwork();
+    for (int64_t i = 0; i < b.height; ++i) {
+        if (std::fread(row.data(), 1, row.size(), b.file.get()) != row.size()) return;
+        putbmprow(b, i, row.data());
+    }
+}
+
+// RLE8 rows: runs of one colour, literal stretches, line ends, deltas and the end mark. Every run
+// and delta is held to the picture: pixels right of its edge are dropped, a delta past its last
+// row ends it, and pixels the data skips are colour 0. A row the file cuts short is dropped.
+static void readbmprle8(const bitmapload &b) {
+    FILE *f = b.file.get();
+    std::vector<uint8_t> row(static_cast<size_t>(b.width), 0);
+    int64_t x = 0, i = 0;   // position in the row; row of the file being decoded
+    auto put = [&](int value) {
+        if (x < b.width) row[static_cast<size_t>(x)] = static_cast<uint8_t>(value);
+        ++x;
+    };
+    // Ends row i and starts the next one, blank.
+    auto nextrow = [&]() {
+        if (i < b.height) putbmprow(b, i, row.data());
+        std::fill(row.begin(), row.end(), 0);
+        ++i;
+        x = 0;
+    };
+    while (i < b.height) {
+        int count = std::getc(f), value = std::getc(f);
+        if (value == EOF) return;
+        if (count > 0) {
+            for (int k = 0; k < count && x < b.width; ++k) put(value);
+        } else if (value == 0) {
+            nextrow();
+        } else if (value == 1) {
+            while (i < b.height) nextrow();   // the rest of the picture is colour 0
+        } else if (value == 2) {
+            int dx = std::getc(f), dy = std::getc(f);
+            if (dy == EOF) return;
+            for (int k = 0; k < dy && i < b.height; ++k) {
+                int64_t keep = x;
+                nextrow();
+                x = keep;
+            }
+            x += dx;
         } else {
-            std::memcpy(dest.bytes + 4 + r * width, row.data(), static_cast<size_t>(width));
+            for (int k = 0; k < value; ++k) {
+                int c = std::getc(f);
+                if (c == EOF) return;
+                put(c);
+            }
+            if (value % 2 == 1 && std::getc(f) == EOF) return;   // literal stretches are padded to 16 bits
         }
     }
-    if (toscreen) platform->changed();
+}
+
+void loadbitmap(const std::string &path, imageref dest) {
+    bitmapload b;
+    b.dest = dest;
+    b.file.reset(std::fopen(hostpath(path).c_str(), "rb"));
+    if (!b.file || !readbmpheader(b) || !readbmppalette(b)) return;
+    if (dest.bytes) setimageheader(dest, static_cast<int>(b.width), static_cast<int>(b.height));
+    if (b.width == 0 || b.height == 0) return;   // a picture without pixels brings its palette only
+    // The rows follow the palette directly.
+    if (b.compression == BMPRLE8)
+        readbmprle8(b);
+    else
+        readbmprows(b);
+    if (!dest.bytes) platform->changed();
 }
 
 }  // namespace vk

@@ -1,6 +1,7 @@
 // vokulo-check: the bitmaps the engine loads, whether it can read them, and their palettes.
 #include <algorithm>
 #include <cstdio>
+#include <cstdlib>
 #include <memory>
 
 #include "check.h"
@@ -45,10 +46,11 @@ static std::string headerproblem(const uint8_t *h, long size, long pixels) {
                "(save it as BMP3, without colour-space information)";
     int bpp = le16(h + 28);
     if (bpp != 8) return "has " + std::to_string(bpp) + " bits per pixel: the engine reads only 8-bit (256-colour) bitmaps";
-    if (le32(h + 30) != 0) return "is compressed: the engine reads only uncompressed bitmaps";
-    long w = static_cast<int32_t>(le32(h + 18)), ht = static_cast<int32_t>(le32(h + 22));
-    if (ht < 0) return "is stored top-down (a negative height): the engine reads only bottom-up bitmaps";
-    if (w <= 0 || ht == 0) return "has no pixels (" + std::to_string(w) + "x" + std::to_string(ht) + ")";
+    uint32_t compression = le32(h + 30);
+    if (compression != 0 && compression != 1)
+        return "is compressed in a way the engine does not read (it reads uncompressed and RLE8 bitmaps)";
+    long w = static_cast<int32_t>(le32(h + 18)), ht = std::labs(static_cast<int32_t>(le32(h + 22)));
+    if (w < 0) return "has a negative width (" + std::to_string(w) + ")";
     if (w > BMPMAXEDGE || ht > BMPMAXEDGE) return "is " + std::to_string(w) + "x" + std::to_string(ht) + ", larger than the engine reads";
     if (pixels && w * ht > pixels)
         return "is " + std::to_string(w) + "x" + std::to_string(ht) + ", larger than the 320x200 picture the engine keeps for it";
@@ -73,7 +75,8 @@ static bitmapinfo readbitmapinfo(const std::string &path, long pixels) {
     if (!b.reason.empty()) return b;
     long offset = le32(h + 10);
     b.width = static_cast<int32_t>(le32(h + 18));
-    b.height = static_cast<int32_t>(le32(h + 22));
+    b.height = std::labs(static_cast<int32_t>(le32(h + 22)));   // negative: stored top-down
+    bool rle = le32(h + 30) == 1;
     long entries = offset > BMPHEADER ? (offset - BMPHEADER) / 4 : 0;
     if (BMPHEADER + entries * 4 > size) {
         b.reason = "ends inside its palette";
@@ -86,7 +89,8 @@ static bitmapinfo readbitmapinfo(const std::string &path, long pixels) {
     }
     long rowbytes = (b.width + 3) & ~3L;
     long after = BMPHEADER + entries * 4;   // the rows follow the palette directly
-    b.rows = std::min(b.height, (size - after) / rowbytes);
+    // Rows of RLE8 data are not counted: any length of data may hold the whole picture.
+    b.rows = rle || rowbytes == 0 ? b.height : std::min(b.height, (size - after) / rowbytes);
     b.readable = true;
     return b;
 }
@@ -117,7 +121,10 @@ static bool checkpicture(picture &p) {
         error(path, 1, "the engine cannot read this bitmap: it " + p.info.reason);
         return false;
     }
-    if (p.info.rows < p.info.height)
+    if (p.info.width == 0 || p.info.height == 0)
+        warning(path, 1, "the picture has no pixels (" + std::to_string(p.info.width) + "x" + std::to_string(p.info.height) +
+                             "): the engine takes only its palette");
+    else if (p.info.rows < p.info.height)
         warning(path, 1, "the file ends after " + std::to_string(p.info.rows) + " of its " + std::to_string(p.info.height) +
                              " pixel rows: the rest of the picture is missing");
     return true;
