@@ -44,6 +44,9 @@ struct runoptions {
     std::string rendermap;       // --render-map: the map to write as a picture; empty: play
     std::string renderfile;      // ... the PNG file it goes to
     std::string renderlayer;     // ... the layer: ground, overlay, collision or all (empty: all)
+    std::string savedir;         // folder of saves and screenshots (absolute); empty: the default
+    std::string load;            // saved game the game starts from after the title (absolute)
+    std::string gamefolder;      // the game's folder (absolute), whose name marks its saves
 };
 extern runoptions options;                       // the options of this run
 
@@ -106,5 +109,35 @@ std::string numberfield(int32_t n);              // a field readnumber gives bac
 
 // Writes the game state as JSON (autoplay "dump").
 bool writestatedump(const std::string &path);
+
+// ---------------------------------------------------------------- saved games and screenshots
+constexpr int SAVEFORMAT = 1;                    // format version of the saved games written
+constexpr const char *SAVEFILENAME = "save1.json";   // the saved game in the save folder
+constexpr double STATUSSECONDS = 2.0;            // how long the line of a save or load stays
+
+// F5 and F9 as the game loop sees them between its frames, and the line they leave on the screen.
+struct quicksavestate {
+    long long flips = 0;                         // page flips at the last look
+    long long savepresses = 0;                   // F5 presses at the last look
+    long long loadpresses = 0;                   // F9 presses at the last look
+    std::string status;                          // the line shown in the text box area; empty: none
+    double statusuntil = 0;                      // seconds() until which it is shown
+};
+extern quicksavestate quicksave;
+
+std::string gamename();                  // the game folder's name, which marks its saves
+std::string savefolder();                // folder of saves and screenshots; empty when none can be named
+std::string savefilepath();              // the saved game in the save folder; empty when there is none
+bool writeuserfile(const std::string &path, const std::string &bytes, std::string &error);   // whole, atomic
+int readuserfile(const std::string &path, std::string &bytes, size_t limit, std::string &error);   // 1, 0 missing, -1
+bool userfileexists(const std::string &path);
+
+bool savegame(std::string &line);        // writes the saved game; line: what to tell the player
+bool loadgame(const std::string &path, std::string &line);   // refused saves change nothing
+bool checksavedgame(const std::string &path, std::string &why);   // whether --load can start from it
+void startgame();                        // before the game loop: --load, and the keys' first look
+void savekeys();                         // between frames: F5 saves, F9 loads, their line is drawn
+void takescreenshot();                   // F12: the visible picture into the screenshots folder
+void resetquicksave();
 
 }  // namespace vk

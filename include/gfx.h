@@ -37,6 +37,8 @@ constexpr int KEY_RSHIFT = 0x36;
 constexpr int KEY_ALT = 0x38;
 constexpr int KEY_ENTER = 0x1C;
 constexpr int KEY_F1 = 0x3B;             // F1 to F10 follow one another: 0x3B + n - 1
+constexpr int KEY_F5 = 0x3F;             // saves the game
+constexpr int KEY_F9 = 0x43;             // loads it
 constexpr int KEY_F11 = 0x57;
 constexpr int KEY_F12 = 0x58;
 
@@ -67,11 +69,14 @@ void fillbox(int x1, int y1, int x2, int y2, int colour);     // filled rectangl
 
 // ---------------------------------------------------------------- keyboard, time, chance
 int keydown(int scancode);               // -1 while held, else 0
+long long keypresses(int scancode);      // times the key has gone down since the layer's reset
 std::string pendingkey();                // oldest keystroke or empty text
 void waitkey();                          // empties the queue, waits for a new keystroke
 double seconds();                        // monotonic seconds
 void seedrandom(double seed);            // seeds with the whole part
 double randomfraction();                 // next draw, a multiple of 1/32768 in [0,1)
+uint64_t randomgenerator();              // the generator's state, for a saved game
+void setrandomgenerator(uint64_t state); // puts back a state randomgenerator gave
 // Waiting loops: each call lets time pass (headless: one millisecond) and may return early,
 // so callers test their condition again. Input means a key going down or up or a keystroke.
 constexpr double NODEADLINE = std::numeric_limits<double>::infinity();   // wait for input alone

@@ -20,6 +20,7 @@ void main() {
         checkinput();
         setcamera(hero);
         updatescreen();
+        savekeys();
         pageflip();
         delayit();
     } while (quitflag != 1);

@@ -15,7 +15,7 @@ namespace vk {
 
 static const char *usage =
     "usage: vokulo [--root DIR] [--editor [MAP]] [--window] [--scale N] [--seed N] [--headless] [--input FILE]\n"
-    "              [--help] [--version]\n"
+    "              [--save-dir DIR] [--load FILE] [--help] [--version]\n"
     "       vokulo --render-map MAP FILE.png [--root DIR] [--layer ground|overlay|collision|all]\n";
 
 static bool wholenumber(const char *s, long long lo, long long hi, long long &out) {
@@ -81,6 +81,22 @@ int parseoptions(int argc, char **argv, runoptions &out, std::string &error) {
             }
             out.seeded = true;
             out.seed = static_cast<double>(n);
+        } else if (a == "--save-dir") {
+            const char *v = value("a directory");
+            if (!v) return 2;
+            if (!*v) {
+                error = "--save-dir needs a directory";
+                return 2;
+            }
+            out.savedir = v;
+        } else if (a == "--load") {
+            const char *v = value("a saved game");
+            if (!v) return 2;
+            if (!*v) {
+                error = "--load needs a saved game";
+                return 2;
+            }
+            out.load = v;
         } else if (a == "--input") {
             const char *v = value("a file");
             if (!v) return 2;
@@ -171,6 +187,12 @@ static int startrun(int argc, char **argv) {
     }
     if (!o.input.empty() && o.input[0] != '/') o.input = o.startdir + "/" + o.input;
     if (!o.renderfile.empty() && o.renderfile[0] != '/') o.renderfile = o.startdir + "/" + o.renderfile;
+    if (!o.savedir.empty() && o.savedir[0] != '/') o.savedir = o.startdir + "/" + o.savedir;
+    if (!o.load.empty() && o.load[0] != '/') o.load = o.startdir + "/" + o.load;
+    if (!o.load.empty() && o.editor) {
+        std::fprintf(stderr, "vokulo: --load starts the game, not the editor\n%s", usage);
+        return 2;
+    }
     if (!o.input.empty() && !o.headless) {
         std::fprintf(stderr, "vokulo: --input needs --headless\n%s", usage);
         return 2;
@@ -188,9 +210,15 @@ static int startrun(int argc, char **argv) {
         return 2;
     }
     char here[4096];
-    if (!gamefolderfound(getcwd(here, sizeof here) ? here : o.root)) return 1;
+    o.gamefolder = getcwd(here, sizeof here) ? here : o.root;
+    if (!gamefolderfound(o.gamefolder)) return 1;
     options = o;
     if (!o.rendermap.empty()) return rendermappicture();
+    std::string why;
+    if (!o.load.empty() && !checksavedgame(o.load, why)) {
+        std::fprintf(stderr, "vokulo: cannot load %s: %s\n", o.load.c_str(), why.c_str());
+        return 1;
+    }
     platform = o.headless ? &headlessbackend : &displaybackend;
     return platform->run(gamethread);
 }

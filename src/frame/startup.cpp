@@ -140,10 +140,12 @@ static void runsequence() {
     workpage = 1;
     setpointer(1, 1, false);
     init();
-    if (editormode == 1)
+    if (editormode == 1) {
         mapedit();
-    else
+    } else {
+        startgame();
         main();
+    }
     while (!pendingkey().empty()) {
     }
     setpointer(1, 1, true);
@@ -174,6 +176,7 @@ void resetframe() {
     consolepic = screenimage{};
     workpage = 1;
     flipcount = 0;
+    resetquicksave();
 }
 
 // Every subsystem's globals back to their start values, the hero's record included.

@@ -60,12 +60,19 @@ void keyevent(int scancode, bool down) {
     {
         std::lock_guard<std::recursive_mutex> g(layerlock);
         if (scancode < 0 || scancode >= NUMSCANCODES) return;
+        if (down && layer.keys[scancode] == 0) ++layer.presses[scancode];
         layer.keys[scancode] = down ? -1 : 0;
     }
     wakeinput();
 }
 
 void setkeystate(int scancode, bool down) { keyevent(scancode, down); }
+
+long long keypresses(int scancode) {
+    if (scancode < 0 || scancode >= NUMSCANCODES) return 0;
+    std::lock_guard<std::recursive_mutex> g(layerlock);
+    return layer.presses[scancode];
+}
 
 int keydown(int scancode) {
     platform->polled();
@@ -157,6 +164,10 @@ void seedrandom(double seed) {
     z = (z ^ (z >> 27)) * 0x94D049BB133111EBULL;
     randomstate = (z ^ (z >> 31)) | 1;
 }
+
+uint64_t randomgenerator() { return randomstate; }
+
+void setrandomgenerator(uint64_t state) { randomstate = state != 0 ? state : 1; }   // 0 would stick at 0
 
 double randomfraction() {
     ++randomdrawcount;

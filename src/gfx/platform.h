@@ -70,6 +70,7 @@ struct layerstate {
     int work = 0;                        // work page
     int visible = 0;                     // visible page
     std::array<int8_t, NUMSCANCODES> keys{};   // -1 held, 0 up
+    std::array<long long, NUMSCANCODES> presses{};   // times each key went down
     std::array<int, KEYRINGSIZE> ring{}; // keystrokes: 0..255 or 256 + scancode
     int head = 0, tail = 0;              // ring indices; equal means empty
     long long version = 0;               // bumped whenever the visible picture may change
@@ -103,8 +104,10 @@ bool takewake();
 // signal. NODEADLINE sleeps until the signal. True when the signal ended the sleep.
 bool sleepforwake(double until);
 
-// Writes the visible page through the palette as an indexed PNG; false on failure.
-bool writescreenshot(const char *path);
+// The visible page through the palette as an indexed PNG: its bytes, or written to a file (whole,
+// through the save folder's file access); false on failure, with the reason in error.
+bool encodescreenshot(std::string &out);
+bool writescreenshot(const std::string &path, std::string &error);
 
 // ---------------------------------------------------------------- presentation (palette expansion)
 // Where the channels of a 32-bit display pixel sit, and the colour table built from the last palette.

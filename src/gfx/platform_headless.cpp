@@ -66,6 +66,7 @@ static int modifiedkeystroke(int code) {
 static void runcommand(const autoplaycommand &c) {
     if (c.verb == "press") {
         keyevent(c.scancode, true);
+        if (c.scancode == KEY_F12) takescreenshot();   // as the window does
         int code = modifiedkeystroke(c.keystroke);
         if (code == NOKEYSTROKE) return;
         presskeystroke(code);
@@ -79,7 +80,8 @@ static void runcommand(const autoplaycommand &c) {
         for (unsigned char ch : c.arg) headless.typing.push_back(ch);
         flushtyping();
     } else if (c.verb == "shot") {
-        if (!writescreenshot(resolvedpath(c.arg).c_str()))
+        std::string error;
+        if (!writescreenshot(resolvedpath(c.arg), error))
             std::fprintf(stderr, "vokulo: cannot write screenshot %s\n", c.arg.c_str());
     } else if (c.verb == "dump") {
         if (!writestatedump(resolvedpath(c.arg)))

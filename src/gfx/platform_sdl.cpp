@@ -347,6 +347,7 @@ static void handlekey(const SDL_KeyboardEvent &k) {
     const keymapping *m = findkey(k.keysym.scancode);
     if (m) keyevent(m->pc, down);
     if (!down) return;
+    if (k.keysym.scancode == SDL_SCANCODE_F12 && !k.repeat) takescreenshot();
     int code = keystrokeof(k.keysym, m);
     if (code >= 0) queuekeystroke(code);
 }

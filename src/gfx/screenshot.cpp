@@ -3,12 +3,14 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <string>
 #include <vector>
 
 #define STB_IMAGE_WRITE_STATIC
 #define STB_IMAGE_WRITE_IMPLEMENTATION
 #include <stb/stb_image_write.h>
 
+#include "frame.h"
 #include "platform.h"
 
 namespace vk {
@@ -73,7 +75,7 @@ static bool writepngfile(const char *path, const std::vector<uint8_t> &png) {
     return (std::fclose(f) == 0) && ok;
 }
 
-bool writescreenshot(const char *path) {
+bool encodescreenshot(std::string &out) {
     std::vector<uint8_t> pixels(PAGEBYTES);
     uint8_t pal[PALETTESIZE * 3];
     {
@@ -81,7 +83,18 @@ bool writescreenshot(const char *path) {
         std::copy(layer.pages[layer.visible].begin(), layer.pages[layer.visible].end(), pixels.begin());
         std::copy(layer.palette.begin(), layer.palette.end(), pal);
     }
-    return writepngfile(path, encodepng(SCREENW, SCREENH, pixels.data(), pal));
+    std::vector<uint8_t> png = encodepng(SCREENW, SCREENH, pixels.data(), pal);
+    out.assign(png.begin(), png.end());
+    return !png.empty();
+}
+
+bool writescreenshot(const std::string &path, std::string &error) {
+    std::string png;
+    if (!encodescreenshot(png)) {
+        error = "the picture could not be encoded";
+        return false;
+    }
+    return writeuserfile(path, png, error);
 }
 
 bool writeimagepng(const std::string &path, imageref img) {
