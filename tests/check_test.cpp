@@ -257,6 +257,13 @@ std::vector<checkcase> cases() {
          {"KARVELT/SCRIPTS/town/inn.scr:2: error: SETFLAG: flag 700 is outside 0..500"},
          1,
          {"not allowed", "there is no map"}},
+        {"a map in a folder below MAPS is followed like any other",
+         {{SCR, scriptwith("ENDSCRIPT", "TAG,EXITUP\nCHANGEMAP,town\\inn,3,3,1\nENDTAG\n")},
+          {"KARVELT/MAPS/town/inn.map", mapfile()},
+          {"KARVELT/SCRIPTS/town/inn.scr", "TAG,ACTION\nSETFLG,1,1\nENDTAG\nENDSCRIPT\n"}},
+         {"KARVELT/SCRIPTS/town/inn.scr:2: error: \"SETFLG\" is no command"},
+         1,
+         {"not allowed", "there is no map"}},
         // ---------------------------------------------------------------- warnings
         {"a block no event starts and no jump leads to, near an event's name",
          {{SCR, scriptwith("ENDSCRIPT", "TAG,ACTOIN\nSAY,a,b,c\nENDTAG\nTAG,SPARE\nSAY,a,b,c\nENDTAG\n")}},

@@ -6,6 +6,8 @@
 #   browser  the browser tests: Chromium, and npm where no `npm` is on PATH
 set -euo pipefail
 packages=(cmake g++ make pkg-config libsdl2-dev libgtest-dev libbenchmark-dev libpng-dev libstb-dev nlohmann-json3-dev xvfb xdotool)
+# Installed without the packages they only recommend: ImageMagick's would bring Ghostscript and more.
+lean=(imagemagick)
 for group in "$@"; do
   case "$group" in
     web)
@@ -20,19 +22,29 @@ for group in "$@"; do
     *) echo "install-deps.sh: unknown group $group (web, browser)" >&2; exit 2 ;;
   esac
 done
-missing=()
-for p in "${packages[@]}"; do
-  [[ " ${missing[*]} " == *" $p "* ]] && continue
-  dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")
-done
-[ ${#missing[@]} -eq 0 ] && exit 0
-echo "Installing: ${missing[*]}"
+# The packages of a list that are not installed yet.
+missingof() {
+  local p out=()
+  for p in "$@"; do
+    [[ " ${out[*]} " == *" $p "* ]] && continue
+    dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || out+=("$p")
+  done
+  echo "${out[*]}"
+}
+read -r -a missing <<<"$(missingof "${packages[@]}")"
+read -r -a missinglean <<<"$(missingof "${lean[@]}")"
+[ ${#missing[@]} -eq 0 ] && [ ${#missinglean[@]} -eq 0 ] && exit 0
+echo "Installing: ${missing[*]} ${missinglean[*]}"
 if [ "$(id -u)" -eq 0 ]; then
-  apt-get update -qq && DEBIAN_FRONTEND=noninteractive apt-get install -y -qq "${missing[@]}"
+  sudo=()
 elif command -v sudo >/dev/null 2>&1 && sudo -n true 2>/dev/null; then
-  sudo apt-get update -qq && sudo DEBIAN_FRONTEND=noninteractive apt-get install -y -qq "${missing[@]}"
+  sudo=(sudo)
 else
   echo "Missing packages. Install them with:"
-  echo "  sudo apt-get install -y ${missing[*]}"
+  [ ${#missing[@]} -gt 0 ] && echo "  sudo apt-get install -y ${missing[*]}"
+  [ ${#missinglean[@]} -gt 0 ] && echo "  sudo apt-get install -y --no-install-recommends ${missinglean[*]}"
   exit 1
 fi
+"${sudo[@]}" apt-get update -qq
+[ ${#missing[@]} -eq 0 ] || "${sudo[@]}" env DEBIAN_FRONTEND=noninteractive apt-get install -y -qq "${missing[@]}"
+[ ${#missinglean[@]} -eq 0 ] || "${sudo[@]}" env DEBIAN_FRONTEND=noninteractive apt-get install -y -qq --no-install-recommends "${missinglean[@]}"

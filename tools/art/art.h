@@ -35,6 +35,7 @@ extern std::array<rgb, 256> palette;                      // the shared palette
 extern std::map<std::string, int> colournames;            // name -> index
 
 void loadpalette(const std::string &path);                // reads palette.txt, every index required
+void writepalettefile(const std::string &path);           // the palette as a GIMP palette file
 int col(const std::string &name);                         // index of a named colour; fails if unknown
 int col(const std::string &ramp, int shade);              // index of shade `shade` of a ramp
 

@@ -167,6 +167,21 @@ void loadpalette(const std::string &path) {
         if (!given[i]) fail("palette index missing: " + std::to_string(i));
 }
 
+// The palette as a GIMP palette file, the entries in index order, so that image editors (GIMP,
+// Krita, Aseprite) paint with the game's colours at the game's indices.
+void writepalettefile(const std::string &path) {
+    std::ofstream out(path, std::ios::binary | std::ios::trunc);
+    out << "GIMP Palette\nName: Vokulo demo\nColumns: 16\n# colour i is palette index i\n";
+    std::vector<std::string> names(256);
+    for (auto &n : colournames) names[static_cast<size_t>(n.second)] = n.first;
+    for (int i = 0; i < 256; ++i) {
+        char line[64];
+        std::snprintf(line, sizeof line, "%3d %3d %3d\t", palette[i].r, palette[i].g, palette[i].b);
+        out << line << (names[i].empty() ? "index" + std::to_string(i) : names[i]) << "\n";
+    }
+    if (!out) fail("cannot write " + path);
+}
+
 // The index of a named colour (a plain number is taken as an index).
 int col(const std::string &name) {
     if (!name.empty() && std::isdigit(static_cast<unsigned char>(name[0]))) return std::stoi(name);

@@ -10,6 +10,7 @@ int main(int argc, char **argv) {
     art::outdir = argv[2];
     std::filesystem::create_directories(art::outdir + "/KARVELT/GRA");
     art::loadpalette(art::srcdir + "/palette.txt");
+    art::writepalettefile(art::outdir + "/palette.gpl");
     art::loadglyphs();
     art::makefont();
     art::maketitle();

@@ -1,7 +1,6 @@
 // vokulo-check: event scripts: blocks, commands and their operands, what runs and what never does.
 #include <algorithm>
 #include <cstring>
-#include <filesystem>
 
 #include "scriptscan.h"
 #include "world.h"
@@ -468,21 +467,6 @@ static void checkstartup(script &s) {
 }
 
 // ---------------------------------------------------------------- the scripts of the game
-// Maps in the maps folder that no "CHANGEMAP" of the checked scripts leads to.
-static void checkunreached() {
-    std::error_code failure;
-    std::string root = vk::hostpath(basepath + "\\MAPS");
-    for (auto it = std::filesystem::recursive_directory_iterator(root, failure); !failure && it != std::filesystem::recursive_directory_iterator();
-         it.increment(failure)) {
-        if (it->path().extension() != ".map" || !it->is_regular_file(failure)) continue;
-        std::string name = std::filesystem::relative(it->path(), root, failure).replace_extension().generic_string();
-        std::string data;
-        for (char c : name) data += c == '/' ? '\\' : c;
-        if (!vk::validmapname(data) || state.maps.count(data)) continue;
-        warning(basepath + "\\MAPS\\" + data + ".map", 1, "no \"CHANGEMAP\" of the scripts leads to this map");
-    }
-}
-
 void checkscripts(const std::string &firstmap) {
     std::vector<std::string> todo = {firstmap};
     for (size_t i = 0; i < todo.size(); ++i) {
@@ -498,7 +482,6 @@ void checkscripts(const std::string &firstmap) {
             if ((n.word == "SETFLAG" || n.word == "ADDTOFLAG") && n.command) state.flagswritten.insert(n.ops[0].value);
         }
     }
-    checkunreached();
     for (auto &kv : scripts) {
         script &s = kv.second;
         explore(s, entries(s, kv.first == firstmap), true, s.reached);
