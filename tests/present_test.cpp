@@ -1,4 +1,5 @@
-// Palette expansion for presentation: pixel layouts, row pitch, palette changes between frames.
+// Presentation: the picture's place in the output; palette expansion: pixel layouts, row pitch,
+// palette changes between frames.
 #include <gtest/gtest.h>
 
 #include <vector>
@@ -104,6 +105,36 @@ TEST(expandpage, a_new_palette_takes_effect_on_the_next_frame) {
     EXPECT_EQ(expandedpixel(f, before, 9), 0xFF0A141Eu);
     EXPECT_EQ(expandedpixel(f, after, 9), 0xFFC86432u);
     EXPECT_EQ(expandedpixel(f, before, 9), 0xFF0A141Eu);
+}
+
+// The picture takes the largest whole multiple that fits the output, centred; an output smaller
+// than the picture shows it shrunk, keeping its shape.
+TEST(placepicture, largest_whole_scale_that_fits_centred) {
+    struct placecase {
+        int w, h;
+        vk::picturearea want;
+    };
+    const placecase cases[] = {
+        {320, 200, {0, 0, 320, 200}},         // exactly one
+        {960, 600, {0, 0, 960, 600}},         // a --scale 3 window
+        {1024, 768, {32, 84, 960, 600}},      // bars on all four sides
+        {1280, 800, {0, 0, 1280, 800}},       // 16:10 at 4
+        {1920, 1080, {160, 40, 1600, 1000}},  // the height decides: 6x would be 1200 high
+        {700, 500, {30, 50, 640, 400}},
+        {639, 399, {159, 99, 320, 200}},      // just short of 2: 1
+        {3000, 210, {1340, 5, 320, 200}},     // the height decides
+        {160, 100, {0, 0, 160, 100}},         // half: shrunk
+        {100, 300, {0, 119, 100, 62}},        // narrow: the width decides
+        {0, 0, {0, 0, 320, 200}},             // no output yet: nothing sensible to fit
+    };
+    for (const placecase &c : cases) {
+        SCOPED_TRACE(std::to_string(c.w) + "x" + std::to_string(c.h));
+        vk::picturearea a = vk::placepicture(c.w, c.h);
+        EXPECT_EQ(a.x, c.want.x);
+        EXPECT_EQ(a.y, c.want.y);
+        EXPECT_EQ(a.w, c.want.w);
+        EXPECT_EQ(a.h, c.want.h);
+    }
 }
 
 }  // namespace

@@ -6,8 +6,9 @@
 #   browser  the browser tests: Chromium, and npm where no `npm` is on PATH
 set -euo pipefail
 packages=(cmake g++ make pkg-config libsdl2-dev libgtest-dev libbenchmark-dev libpng-dev libstb-dev nlohmann-json3-dev xvfb xdotool)
-# Installed without the packages they only recommend: ImageMagick's would bring Ghostscript and more.
-lean=(imagemagick)
+# Installed without the packages they only recommend: ImageMagick's would bring Ghostscript and more,
+# openbox's (the window manager of the full-screen test) a settings tool.
+lean=(imagemagick x11-utils openbox)
 for group in "$@"; do
   case "$group" in
     web)

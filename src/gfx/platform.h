@@ -118,6 +118,13 @@ struct expandformat {
     bool built = false;                               // table is valid; clear after changing a mask
 };
 
+// Where the 320x200 picture goes in a display output of w by h pixels: the largest whole multiple
+// that fits, centred (black bars around it); an output too small for one shows it shrunk to fit.
+struct picturearea {
+    int x = 0, y = 0, w = SCREENW, h = SCREENH;
+};
+picturearea placepicture(int w, int h);
+
 // Expands a 320x200 page of colour indices to 32-bit pixels, `outpitch` pixels per output row;
 // the colour table is rebuilt only when the palette differs from the one it was built from.
 void expandpage(const uint8_t *page, const uint8_t *palette768, uint32_t *out, int outpitch, expandformat &format);

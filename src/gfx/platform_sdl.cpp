@@ -12,6 +12,7 @@
 
 #include "frame.h"
 #include "platform.h"
+#include "platform_x11.h"
 
 namespace vk {
 
@@ -40,7 +41,9 @@ struct sdlstate {
     SDL_Window *window = nullptr;
     SDL_Renderer *renderer = nullptr;
     SDL_Texture *texture = nullptr;
-    bool fullscreen = false;                     // the window covers the desktop
+    bool fullscreen = false;                     // full screen is wanted
+    bool covering = false;                       // ... and had by a borderless window over the display
+    picturearea picture;                         // where the last present put the picture
     bool pointervisible = true;                  // mouse pointer shown over the window
 
     long long shownversion = -1;                 // layer.version of the last copy taken
@@ -218,11 +221,17 @@ static void filltexture() {
     sdl.shown = true;
 }
 
-// Draws the texture scaled into the window, black around it, and shows it.
+// Draws the texture into the renderer's output as it is now, at the largest whole scale that fits,
+// centred, black around it, and shows it. The size is asked at every present: the window may have
+// been resized, or given another size than asked for, at any time.
 static void showtexture() {
+    int w = 0, h = 0;
+    if (SDL_GetRendererOutputSize(sdl.renderer, &w, &h) != 0) SDL_GetWindowSize(sdl.window, &w, &h);
+    sdl.picture = placepicture(w, h);
+    SDL_Rect dest = {sdl.picture.x, sdl.picture.y, sdl.picture.w, sdl.picture.h};
     SDL_SetRenderDrawColor(sdl.renderer, 0, 0, 0, 255);
     SDL_RenderClear(sdl.renderer);
-    if (sdl.shown) SDL_RenderCopy(sdl.renderer, sdl.texture, nullptr, nullptr);
+    if (sdl.shown) SDL_RenderCopy(sdl.renderer, sdl.texture, nullptr, &dest);
     SDL_RenderPresent(sdl.renderer);
 }
 
@@ -251,16 +260,82 @@ static bool createwindow() {
     return sdl.window != nullptr;
 }
 
-// Creates the renderer: integer scaling of the 320x200 picture, nearest pixels, black borders.
+// Creates the renderer, scaling with nearest pixels; showtexture places the picture.
 static bool createrenderer() {
     SDL_SetHint(SDL_HINT_RENDER_SCALE_QUALITY, "nearest");
     sdl.renderer = SDL_CreateRenderer(sdl.window, -1, SDL_RENDERER_PRESENTVSYNC);
     if (!sdl.renderer) sdl.renderer = SDL_CreateRenderer(sdl.window, -1, 0);
     if (!sdl.renderer) sdl.renderer = SDL_CreateRenderer(sdl.window, -1, SDL_RENDERER_SOFTWARE);
-    if (!sdl.renderer) return false;
-    SDL_RenderSetLogicalSize(sdl.renderer, SCREENW, SCREENH);
-    SDL_RenderSetIntegerScale(sdl.renderer, SDL_TRUE);
-    return true;
+    return sdl.renderer != nullptr;
+}
+
+// ---------------------------------------------------------------- full screen
+constexpr Uint32 FULLSCREENWAIT = 500;   // ms a window manager gets to grant full screen
+
+// Full screen without a window manager to grant it: the window, without its border, is placed and
+// sized over the whole display itself.
+static void coverdisplay() {
+    SDL_Rect bounds;
+    int display = SDL_GetWindowDisplayIndex(sdl.window);
+    if (SDL_GetDisplayBounds(display < 0 ? 0 : display, &bounds) != 0) return;
+    SDL_SetWindowFullscreen(sdl.window, 0);
+    SDL_SetWindowBordered(sdl.window, SDL_FALSE);
+    SDL_SetWindowPosition(sdl.window, bounds.x, bounds.y);
+    SDL_SetWindowSize(sdl.window, bounds.w, bounds.h);
+    sdl.covering = true;
+}
+
+// Whether SDL's idea of the window's size is the one the X server has (or there is none to ask).
+static bool sizeagrees() {
+    int w = 0, h = 0, realw = 0, realh = 0;
+    SDL_GetWindowSize(sdl.window, &w, &h);
+    return !x11windowsize(sdl.window, realw, realh) || (w == realw && h == realh);
+}
+
+// After a request for full screen: SDL takes the window for the display's size at once, whether or
+// not it got it. Where no window manager grants it, or none does within FULLSCREENWAIT, the window
+// covers the display itself, so that the picture is placed for the size the window really has.
+static void settlefullscreen() {
+    if (x11withoutwindowmanager(sdl.window)) {
+        coverdisplay();
+        return;
+    }
+    Uint32 until = SDL_GetTicks() + FULLSCREENWAIT;
+    while (!sizeagrees()) {
+        if (SDL_TICKS_PASSED(SDL_GetTicks(), until)) {
+            coverdisplay();
+            return;
+        }
+        SDL_PumpEvents();
+        SDL_Delay(10);
+    }
+}
+
+static void enterfullscreen() {
+    sdl.fullscreen = true;
+    SDL_SetWindowFullscreen(sdl.window, SDL_WINDOW_FULLSCREEN_DESKTOP);
+    settlefullscreen();
+}
+
+// Back to a window: the size of --scale, centred, when the window had covered the display itself.
+static void leavefullscreen() {
+    sdl.fullscreen = false;
+    if (!sdl.covering) {
+        SDL_SetWindowFullscreen(sdl.window, 0);
+        return;
+    }
+    sdl.covering = false;
+    SDL_SetWindowBordered(sdl.window, SDL_TRUE);
+    SDL_SetWindowSize(sdl.window, SCREENW * options.scale, SCREENH * options.scale);
+    SDL_SetWindowPosition(sdl.window, SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED);
+}
+
+// Alt+Enter: between full screen on the desktop and a window.
+static void togglefullscreen() {
+    if (sdl.fullscreen)
+        leavefullscreen();
+    else
+        enterfullscreen();
 }
 
 // Whether a video driver shows a picture to someone. SDL falls back to drivers that show nothing;
@@ -289,6 +364,7 @@ static bool opendisplay() {
     sdl.wakeevent = SDL_RegisterEvents(1);
     if (sdl.wakeevent == static_cast<Uint32>(-1)) return false;
     if (!createwindow() || !createrenderer() || !createtexture()) return false;
+    if (sdl.fullscreen) settlefullscreen();
     SDL_StartTextInput();
     showtexture();
     std::lock_guard<std::mutex> g(sdl.pushlock);
@@ -317,12 +393,6 @@ static void closedisplay() {
     closedisplay();
     std::fflush(nullptr);
     std::_Exit(status);
-}
-
-// Alt+Enter: between full screen on the desktop and a window.
-static void togglefullscreen() {
-    sdl.fullscreen = !sdl.fullscreen;
-    SDL_SetWindowFullscreen(sdl.window, sdl.fullscreen ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0);
 }
 
 // Wakes the main thread from the game thread; one wake-up event at a time is enough.

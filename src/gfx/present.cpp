@@ -1,4 +1,6 @@
-// Palette expansion for presentation: colour indices to the display's 32-bit pixels.
+// Presentation: where the picture goes in the display's output, and the expansion of colour indices
+// to the display's 32-bit pixels.
+#include <algorithm>
 #include <cstring>
 
 #include "platform.h"
@@ -23,6 +25,25 @@ static void buildtable(const uint8_t *palette768, expandformat &format) {
     }
     std::memcpy(format.palette.data(), palette768, format.palette.size());
     format.built = true;
+}
+
+picturearea placepicture(int w, int h) {
+    picturearea a;
+    if (w <= 0 || h <= 0) return a;
+    int scale = std::min(w / SCREENW, h / SCREENH);
+    if (scale >= 1) {
+        a.w = SCREENW * scale;
+        a.h = SCREENH * scale;
+    } else if (static_cast<long long>(w) * SCREENH <= static_cast<long long>(h) * SCREENW) {
+        a.w = w;
+        a.h = std::max(1, w * SCREENH / SCREENW);
+    } else {
+        a.h = h;
+        a.w = std::max(1, h * SCREENW / SCREENH);
+    }
+    a.x = (w - a.w) / 2;
+    a.y = (h - a.h) / 2;
+    return a;
 }
 
 void expandpage(const uint8_t *page, const uint8_t *palette768, uint32_t *out, int outpitch, expandformat &format) {

@@ -1,4 +1,5 @@
 // Compares a window's area of an X screen dump (XWD, as Xvfb keeps its screen) with an 8-bit BMP scaled up.
+#include <algorithm>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -143,15 +144,53 @@ bool writeblackbmp(const char *path) {
     return bool(out);
 }
 
+// Pixels of the area that are not black.
+long lit(const rgbpicture &screen, int x0, int y0, int w, int h) {
+    long n = 0;
+    for (int y = y0; y < y0 + h; ++y)
+        for (int x = x0; x < x0 + w; ++x) {
+            const uint8_t *s = screen.at(x, y);
+            if (s[0] > 2 || s[1] > 2 || s[2] > 2) ++n;
+        }
+    return n;
+}
+
+// The window area (wx, wy, ww, wh) shows the picture at the largest whole scale that fits it,
+// centred, and black everywhere else.
+int framed(const rgbpicture &screen, const rgbpicture &pic, int wx, int wy, int ww, int wh, const char *ppm) {
+    if (wx < 0 || wy < 0 || ww <= 0 || wh <= 0 || wx + ww > screen.width || wy + wh > screen.height) {
+        std::fprintf(stderr, "checkshot: the window %dx%d at (%d,%d) is not on the screen\n", ww, wh, wx, wy);
+        return 2;
+    }
+    int scale = std::min(ww / pic.width, wh / pic.height);
+    if (scale < 1) {
+        std::fprintf(stderr, "checkshot: the window %dx%d is smaller than the picture\n", ww, wh);
+        return 2;
+    }
+    int pw = pic.width * scale, ph = pic.height * scale;
+    int px = wx + (ww - pw) / 2, py = wy + (wh - ph) / 2;
+    if (ppm && !writeppm(ppm, screen, wx, wy, ww, wh)) std::fprintf(stderr, "checkshot: cannot write %s\n", ppm);
+    long bad = mismatches(screen, px, py, pic, scale);
+    long bars = lit(screen, wx, wy, ww, py - wy) + lit(screen, wx, py + ph, ww, wy + wh - py - ph) +
+                lit(screen, wx, py, px - wx, ph) + lit(screen, px + pw, py, wx + ww - px - pw, ph);
+    std::printf("checkshot: picture at %dx scale, %dx%d at (%d,%d): %ld of %ld pixels differ, %ld lit pixels around it\n",
+                scale, pw, ph, px, py, bad, long(pw) * ph, bars);
+    return bad == 0 && bars == 0 ? 0 : 1;
+}
+
 }  // namespace
 
+// checkshot framed SCREEN.xwd PICTURE.bmp WX WY WW WH [OUT.ppm]
+// "framed": exit 0 when the window area shows the picture at the largest whole scale that fits,
+// centred, black around it.
 // checkshot same|differs SCREEN.xwd PICTURE.bmp X Y SCALE [OUT.ppm]
 // "same": exit 0 when the area shows the picture scaled; "differs": exit 0 when over 1% of it does not.
 // checkshot blackbmp OUT.bmp: writes the black screen picture.
 int main(int argc, char **argv) {
     if (argc == 3 && std::string(argv[1]) == "blackbmp") return writeblackbmp(argv[2]) ? 0 : 2;
     if (argc < 7) {
-        std::fprintf(stderr, "usage: checkshot same|differs SCREEN.xwd PICTURE.bmp X Y SCALE [OUT.ppm] | blackbmp OUT.bmp\n");
+        std::fprintf(stderr, "usage: checkshot same|differs SCREEN.xwd PICTURE.bmp X Y SCALE [OUT.ppm] | framed SCREEN.xwd "
+                             "PICTURE.bmp WX WY WW WH [OUT.ppm] | blackbmp OUT.bmp\n");
         return 2;
     }
     std::string mode = argv[1], error;
@@ -160,6 +199,13 @@ int main(int argc, char **argv) {
     if (!readxwd(argv[2], screen, error) || !readbmp(argv[3], pic, error)) {
         std::fprintf(stderr, "checkshot: %s\n", error.c_str());
         return 2;
+    }
+    if (mode == "framed") {
+        if (argc < 8) {
+            std::fprintf(stderr, "usage: checkshot framed SCREEN.xwd PICTURE.bmp WX WY WW WH [OUT.ppm]\n");
+            return 2;
+        }
+        return framed(screen, pic, x0, y0, scale, std::atoi(argv[7]), argc > 8 ? argv[8] : nullptr);
     }
     int w = pic.width * scale, h = pic.height * scale;
     if (scale < 1 || x0 < 0 || y0 < 0 || x0 + w > screen.width || y0 + h > screen.height) {
