@@ -18,6 +18,16 @@ namespace vk {
 
 constexpr int WAKEINTERVAL = 50;   // ms the main thread sleeps at most between looks at the pages
 
+constexpr int MAXPADS = 8;               // gamepads served at once
+constexpr int PADCONTROLS = 12;          // inputs of a pad the table below maps, buttons and stick directions
+
+// One plugged-in gamepad: its controller and which of its mapped inputs are down.
+struct gamepad {
+    SDL_GameController *controller = nullptr;
+    SDL_JoystickID id = -1;              // joystick instance, as events name it
+    std::array<bool, PADCONTROLS> down{};
+};
+
 // The backend's machine: the window, the hand-over between the two threads, the last frame shown.
 struct sdlstate {
     std::thread::id mainthread;                  // the thread that owns SDL
@@ -45,6 +55,10 @@ struct sdlstate {
     bool covering = false;                       // ... and had by a borderless window over the display
     picturearea picture;                         // where the last present put the picture
     bool pointervisible = true;                  // mouse pointer shown over the window
+
+    std::array<bool, NUMSCANCODES> keyboardheld{};   // keys held on the keyboard, by PC scancode
+    std::array<int, NUMSCANCODES> padholds{};    // gamepad controls holding each key down
+    std::array<gamepad, MAXPADS> pads;           // the gamepads plugged in
 
     long long shownversion = -1;                 // layer.version of the last copy taken
     bool shown = false;                          // the texture holds a frame
@@ -134,9 +148,13 @@ static int keystrokeof(const SDL_Keysym &sym, const keymapping *m) {
     return 256 + m->pc;
 }
 
-// Releases every held key, so that none stays down while the window cannot see its release.
-static void releaseallkeys() {
-    for (int sc = 0; sc < NUMSCANCODES; ++sc) keyevent(sc, false);
+// A key is down while the keyboard or a gamepad holds it.
+static void holdkey(int pc) { keyevent(pc, sdl.keyboardheld[pc] || sdl.padholds[pc] > 0); }
+
+// A key of the keyboard going down or up.
+static void keyboardkey(int pc, bool down) {
+    sdl.keyboardheld[pc] = down;
+    holdkey(pc);
 }
 
 // Queues the characters of typed text that have an 8-bit code; others have no keystroke.
@@ -365,6 +383,9 @@ static bool opendisplay() {
     if (sdl.wakeevent == static_cast<Uint32>(-1)) return false;
     if (!createwindow() || !createrenderer() || !createtexture()) return false;
     if (sdl.fullscreen) settlefullscreen();
+    // Gamepads are a bonus: without the subsystem the game is played with the keyboard. The pads
+    // already plugged in come as events of their own.
+    SDL_InitSubSystem(SDL_INIT_GAMECONTROLLER);
     SDL_StartTextInput();
     showtexture();
     std::lock_guard<std::mutex> g(sdl.pushlock);
@@ -405,6 +426,127 @@ static void wakemain() {
     if (SDL_PushEvent(&e) != 1) sdl.wakepending = false;
 }
 
+// ---------------------------------------------------------------- gamepads
+// SDL game controllers, plugged in and out while the game runs. Their controls hold keys down as the
+// keyboard does, each press with the key's keystroke; the Back button toggles full screen.
+constexpr int PADFULLSCREEN = -1;        // a control that toggles full screen instead of holding a key
+constexpr Sint16 STICKPRESS = 16000;     // stick deflection that holds its direction's key
+constexpr Sint16 STICKLETGO = 12000;     // ... and below which it lets go again
+
+struct padbutton {
+    SDL_GameControllerButton button;
+    int key;                             // PC scancode, or PADFULLSCREEN
+};
+
+static const padbutton padbuttons[] = {
+    {SDL_CONTROLLER_BUTTON_DPAD_UP, KEY_UP},       {SDL_CONTROLLER_BUTTON_DPAD_DOWN, KEY_DOWN},
+    {SDL_CONTROLLER_BUTTON_DPAD_LEFT, KEY_LEFT},   {SDL_CONTROLLER_BUTTON_DPAD_RIGHT, KEY_RIGHT},
+    {SDL_CONTROLLER_BUTTON_A, KEY_SPACE},          {SDL_CONTROLLER_BUTTON_B, KEY_SPACE},
+    {SDL_CONTROLLER_BUTTON_START, KEY_ESC},        {SDL_CONTROLLER_BUTTON_BACK, PADFULLSCREEN},
+};
+
+// A stick axis: the key of each direction.
+struct padstick {
+    SDL_GameControllerAxis axis;
+    int lesskey, morekey;                // held below -STICKPRESS, above +STICKPRESS
+};
+
+static const padstick padsticks[] = {
+    {SDL_CONTROLLER_AXIS_LEFTX, KEY_LEFT, KEY_RIGHT},
+    {SDL_CONTROLLER_AXIS_LEFTY, KEY_UP, KEY_DOWN},
+};
+
+constexpr int PADBUTTONS = sizeof padbuttons / sizeof padbuttons[0];
+constexpr int PADINPUTS = PADBUTTONS + 2 * static_cast<int>(sizeof padsticks / sizeof padsticks[0]);
+static_assert(PADINPUTS == PADCONTROLS, "a pad's input states cover the table");
+
+// The keystroke a key's press queues, as the keyboard's: Space and Esc their characters, the
+// cursor keys as special keys.
+static int padkeystroke(int key) {
+    if (key == KEY_SPACE) return ' ';
+    if (key == KEY_ESC) return 27;
+    return 256 + key;
+}
+
+// One of a pad's inputs (a button of the table, or a stick direction) going down or up.
+static void padinput(gamepad &pad, int input, int key, bool down) {
+    if (pad.down[input] == down) return;
+    pad.down[input] = down;
+    if (key == PADFULLSCREEN) {
+        if (down) togglefullscreen();
+        return;
+    }
+    sdl.padholds[key] += down ? 1 : -1;
+    holdkey(key);
+    if (down) queuekeystroke(padkeystroke(key));
+}
+
+// Lets go of everything the pad holds.
+static void releasepad(gamepad &pad) {
+    for (int i = 0; i < PADBUTTONS; ++i) padinput(pad, i, padbuttons[i].key, false);
+    for (size_t a = 0; a < sizeof padsticks / sizeof padsticks[0]; ++a) {
+        padinput(pad, PADBUTTONS + 2 * static_cast<int>(a), padsticks[a].lesskey, false);
+        padinput(pad, PADBUTTONS + 2 * static_cast<int>(a) + 1, padsticks[a].morekey, false);
+    }
+}
+
+// The open pad with that joystick instance, or nullptr.
+static gamepad *findpad(SDL_JoystickID id) {
+    for (gamepad &pad : sdl.pads)
+        if (pad.controller && pad.id == id) return &pad;
+    return nullptr;
+}
+
+// A controller plugged in (or there at start): opened into a free slot.
+static void padadded(int deviceindex) {
+    SDL_JoystickID id = SDL_JoystickGetDeviceInstanceID(deviceindex);
+    if (findpad(id)) return;
+    for (gamepad &pad : sdl.pads)
+        if (!pad.controller) {
+            pad.controller = SDL_GameControllerOpen(deviceindex);
+            pad.id = pad.controller ? SDL_JoystickInstanceID(SDL_GameControllerGetJoystick(pad.controller)) : -1;
+            pad.down.fill(false);
+            return;
+        }
+}
+
+// A controller pulled out: whatever it held is let go.
+static void padremoved(SDL_JoystickID id) {
+    gamepad *pad = findpad(id);
+    if (!pad) return;
+    releasepad(*pad);
+    SDL_GameControllerClose(pad->controller);
+    *pad = gamepad{};
+}
+
+static void padbuttonevent(const SDL_ControllerButtonEvent &b) {
+    gamepad *pad = findpad(b.which);
+    if (!pad) return;
+    for (int i = 0; i < PADBUTTONS; ++i)
+        if (padbuttons[i].button == b.button) padinput(*pad, i, padbuttons[i].key, b.state == SDL_PRESSED);
+}
+
+// A stick's direction holds its key past STICKPRESS and lets go within STICKLETGO of the middle.
+static void padaxisevent(const SDL_ControllerAxisEvent &m) {
+    gamepad *pad = findpad(m.which);
+    if (!pad) return;
+    for (size_t a = 0; a < sizeof padsticks / sizeof padsticks[0]; ++a) {
+        if (padsticks[a].axis != m.axis) continue;
+        int less = PADBUTTONS + 2 * static_cast<int>(a), more = less + 1;
+        if (m.value <= -STICKPRESS) padinput(*pad, less, padsticks[a].lesskey, true);
+        if (m.value > -STICKLETGO) padinput(*pad, less, padsticks[a].lesskey, false);
+        if (m.value >= STICKPRESS) padinput(*pad, more, padsticks[a].morekey, true);
+        if (m.value < STICKLETGO) padinput(*pad, more, padsticks[a].morekey, false);
+    }
+}
+
+// Releases every held key and pad control, so that none stays down while the window cannot see
+// its release.
+static void releaseallkeys() {
+    for (gamepad &pad : sdl.pads) releasepad(pad);
+    for (int sc = 0; sc < NUMSCANCODES; ++sc) keyboardkey(sc, false);
+}
+
 // ---------------------------------------------------------------- events
 // A key going down or up: held state, Alt+Enter, keystrokes of keys without text.
 static void handlekey(const SDL_KeyboardEvent &k) {
@@ -415,7 +557,7 @@ static void handlekey(const SDL_KeyboardEvent &k) {
         return;
     }
     const keymapping *m = findkey(k.keysym.scancode);
-    if (m) keyevent(m->pc, down);
+    if (m) keyboardkey(m->pc, down);
     if (!down) return;
     if (k.keysym.scancode == SDL_SCANCODE_F12 && !k.repeat) takescreenshot();
     int code = keystrokeof(k.keysym, m);
@@ -448,6 +590,11 @@ static void handleevent(const SDL_Event &e, bool &redraw) {
         if (!controlheld()) typedtext(e.text.text);   // Ctrl combinations queue their control character
         break;
     case SDL_WINDOWEVENT: handlewindow(e.window, redraw); break;
+    case SDL_CONTROLLERDEVICEADDED: padadded(e.cdevice.which); break;
+    case SDL_CONTROLLERDEVICEREMOVED: padremoved(e.cdevice.which); break;
+    case SDL_CONTROLLERBUTTONDOWN:
+    case SDL_CONTROLLERBUTTONUP: padbuttonevent(e.cbutton); break;
+    case SDL_CONTROLLERAXISMOTION: padaxisevent(e.caxis); break;
     case SDL_RENDER_TARGETS_RESET: redraw = true; break;
     case SDL_RENDER_DEVICE_RESET:
         createtexture();
