@@ -632,9 +632,18 @@ protected:
         // '[' inks its top row, '=' has a 10-character line (two rows), 'S' a 30-character one.
         vkt::writefile(root + "/FONT.DAT",
                        fonttext({{'[', "11111"}, {'=', "1111111111"}, {'S', "100000000000000000000000111111"}}));
-        vkt::writefile(dir + "/answer.txt", "edmap\n");
     }
-    vkt::runresult runeditor() { return run("--editor", dir + "/answer.txt"); }
+    // The "Enter Map:" answer typed at once, then the console key and the title key.
+    void passtitle(const std::string &firstkey = "space") {
+        at(0, "type edmap");
+        at(0, "press enter");
+        at(0, "release enter");
+        at(50, "press " + firstkey);
+        at(70, "release " + firstkey);
+        at(100, "press space");
+        at(120, "release space");
+    }
+    vkt::runresult runeditor() { return run("--editor"); }
 };
 
 TEST_F(editortest, KeysClampsAndTheReport) {
@@ -821,7 +830,9 @@ TEST_F(editortest, SeaFillCoversEveryCell) {
 // A map name that would leave the map folder is asked for again.
 TEST_F(editortest, RefusedMapNameIsAskedAgain) {
     writeeditor();
-    vkt::writefile(dir + "/answer.txt", "../edmap\nedmap\n");
+    at(0, "type ../edmap");
+    at(0, "press enter");
+    at(0, "release enter");
     passtitle();
     at(600, "dump editor.json");
     at(700, "quit");

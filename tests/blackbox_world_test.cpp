@@ -35,6 +35,11 @@ using tilefn = std::function<int(int, int)>;
 // The console banner and the title picture each wait for a key.
 const std::string STARTKEYS = "0 press enter\n50 release enter\n100 press enter\n150 release enter\n";
 
+// The editor's "Enter Map:" answer, typed at once, then the banner's key and the title's.
+std::string editorkeys(const std::string &map) {
+    return "0 type " + map + "\n0 press enter\n0 release enter\n50 press enter\n70 release enter\n100 press enter\n120 release enter\n";
+}
+
 // A data folder of its own: a tileset whose ground pictures tell their tile number by colour,
 // collision pictures for every kind of spot, one overlay tile, two sprite sets, and map and script
 // files that each test writes.
@@ -172,8 +177,7 @@ TEST_F(blackbox, map_reader_takes_every_form_of_the_file) {
 // their sign.
 TEST_F(blackbox, saved_map_is_the_written_form_of_what_was_read) {
     writemap("rt", mapform(pattern, "land", ",\n"));
-    vkt::writefile(dir + "/name.txt", "rt\n");
-    vkt::runresult r = run("300 type [\n500 dump d.json\n600 quit\n", 1, "--editor ", dir + "/name.txt");
+    vkt::runresult r = run("300 type [\n500 dump d.json\n600 quit\n", 1, "--editor ", "", editorkeys("rt"));
     ASSERT_EQ(r.status, 0) << r.err;
     EXPECT_EQ(vkt::readfile(root + "/KARVELT/MAPS/rt.map"), mapform(pattern));
     EXPECT_EQ(dump("d.json")["mapgrid"][3][4], pattern(3, 4));
@@ -190,11 +194,10 @@ TEST_F(blackbox, cleared_map_by_tileset) {
         {"home", [](int t) { return t == 25; }},
         {"cave", [](int t) { return t == 7; }},
     };
-    vkt::writefile(dir + "/name.txt", "nm\n");
     for (const auto &c : cases) {
         SCOPED_TRACE(c.tileset);
         writemap("nm", mapform([](int, int) { return 7; }, c.tileset));
-        vkt::runresult r = run("300 type n\n500 dump d.json\n600 quit\n", 1, "--editor ", dir + "/name.txt");
+        vkt::runresult r = run("300 type n\n500 dump d.json\n600 quit\n", 1, "--editor ", "", editorkeys("nm"));
         ASSERT_EQ(r.status, 0) << r.err;
         json d = dump("d.json");
         ASSERT_TRUE(d.is_object()) << r.err;
@@ -216,12 +219,11 @@ TEST_F(blackbox, cleared_map_by_tileset) {
 // Two draws per cell whatever the tileset: the tile ";" picks right after "n" is the same for
 // every tileset.
 TEST_F(blackbox, cleared_map_draws_the_same_whatever_the_tileset) {
-    vkt::writefile(dir + "/name.txt", "nm\n");
     std::set<int> picks;
     for (const char *set : {"land", "home", "cave"}) {
         SCOPED_TRACE(set);
         writemap("nm", mapform([](int, int) { return 7; }, set));
-        vkt::runresult r = run("300 type n\n400 type ;\n500 dump d.json\n600 quit\n", 1, "--editor ", dir + "/name.txt");
+        vkt::runresult r = run("300 type n\n400 type ;\n500 dump d.json\n600 quit\n", 1, "--editor ", "", editorkeys("nm"));
         ASSERT_EQ(r.status, 0) << r.err;
         json d = dump("d.json");
         ASSERT_TRUE(d.is_object()) << r.err;

@@ -100,11 +100,25 @@ std::string typelines(const std::string &keys, long long &ms) {
     return out;
 }
 
-// Runs the editor on `map`: a key for the banner, one for the title, the keys typed, then `tail`
-// (lines whose time is written as "@": they follow the keys 100 ms apart).
-vkt::runresult runeditor(const std::string &dir, const std::string &stdintext, const std::string &keys,
+// Autoplay lines at time 0 that answer the "Enter Map:" prompt: each line of `answers` typed, then
+// Enter; a line that ends in CR ends with Ctrl+M, the same character.
+std::string answerlines(const std::string &answers) {
+    std::string out, line;
+    std::istringstream in(answers);
+    while (std::getline(in, line)) {
+        bool cr = !line.empty() && line.back() == '\r';
+        if (cr) line.pop_back();
+        if (!line.empty()) out += "0 type " + line + "\n";
+        out += cr ? "0 press ctrl\n0 press m\n0 release m\n0 release ctrl\n" : "0 press enter\n0 release enter\n";
+    }
+    return out;
+}
+
+// Runs the editor, answering its prompt with `answers`: a key for the banner, one for the title,
+// the keys typed, then `tail` (lines whose time is written as "@": they follow the keys 100 ms apart).
+vkt::runresult runeditor(const std::string &dir, const std::string &answers, const std::string &keys,
                          const std::vector<std::string> &tail = {}) {
-    std::string input = "0 press space\n20 release space\n100 press space\n120 release space\n";
+    std::string input = answerlines(answers) + "50 press space\n70 release space\n100 press space\n120 release space\n";
     long long ms = 200;
     input += typelines(keys, ms);
     for (const std::string &line : tail) {
@@ -112,9 +126,7 @@ vkt::runresult runeditor(const std::string &dir, const std::string &stdintext, c
         ms += 100;
     }
     vkt::writefile(dir + "/input.txt", input);
-    vkt::writefile(dir + "/stdin.txt", stdintext);
-    return vkt::runvokulo("--headless --editor --seed 7 --root '" + dir + "' --input '" + dir + "/input.txt'", dir,
-                          dir + "/stdin.txt");
+    return vkt::runvokulo("--headless --editor --seed 7 --root '" + dir + "' --input '" + dir + "/input.txt'", dir);
 }
 
 // Runs the editor on map "m1" with the keys and returns the dump written after them.
@@ -573,6 +585,25 @@ TEST_F(editortest, the_map_prompt_takes_the_first_field_of_the_answer) {
     }
 }
 
+// Headless, the "Enter Map:" answer comes from the autoplay file's keystrokes, as a window's console
+// takes typed keys: "type" and "press enter". Backspace takes back a character; keys without a
+// character are passed over; standard input is not read.
+TEST_F(editortest, the_map_prompt_is_answered_by_the_autoplay_keys) {
+    writegame(dir, "m1");
+    vkt::writefile(dir + "/input.txt",
+                   "0 type mx\n5 press backspace\n6 release backspace\n10 press up\n11 release up\n20 type 1\n"
+                   "30 press enter\n31 release enter\n50 press space\n70 release space\n100 press space\n120 release space\n"
+                   "300 dump " + dir + "/state.json\n");
+    vkt::writefile(dir + "/stdin.txt", "elsewhere\n");
+    vkt::runresult r = vkt::runvokulo("--headless --editor --seed 7 --root '" + dir + "' --input '" + dir + "/input.txt'", dir,
+                                      dir + "/stdin.txt");
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.out.rfind("Enter Map:\n", 0), 0u) << r.out;
+    nlohmann::json j = vkt::readjson(dir + "/state.json");
+    EXPECT_EQ(j["mapname"], "m1");
+    EXPECT_EQ(dumpgrid(j), patterngrid());
+}
+
 TEST_F(editortest, refused_map_name_is_asked_for_again) {
     writegame(dir, "m1");
     vkt::runresult r = runeditor(dir, "../x\nm1\n", "h", {"dump " + dir + "/state.json"});
@@ -590,9 +621,8 @@ TEST_F(editortest, a_map_named_on_the_command_line_opens_without_the_prompt) {
     std::string input = "0 press space\n20 release space\n100 press space\n120 release space\n200 type h\n"
                         "300 dump " + dir + "/state.json\n";
     vkt::writefile(dir + "/input.txt", input);
-    vkt::writefile(dir + "/stdin.txt", "");
     vkt::runresult r = vkt::runvokulo("--headless --editor m1 --seed 7 --root '" + dir + "' --input '" + dir +
-                                          "/input.txt'", dir, dir + "/stdin.txt");
+                                          "/input.txt'", dir);
     EXPECT_EQ(r.status, 0) << r.err;
     EXPECT_EQ(r.out.find("Enter Map:"), std::string::npos) << r.out;
     nlohmann::json j = vkt::readjson(dir + "/state.json");

@@ -416,17 +416,27 @@ TEST_F(sleepingwaits, a_held_down_key_repeats_on_the_real_clock) {
 
 class editorstart : public enginetest {};
 
+// Autoplay lines at time 0 that type each line of `answers` and end it with Enter; a last line
+// without its end is typed and not ended.
+std::string answerlines(const std::string &answers) {
+    std::string out, rest = answers;
+    for (size_t end; (end = rest.find('\n')) != std::string::npos; rest = rest.substr(end + 1))
+        out += (end ? "0 type " + rest.substr(0, end) + "\n" : "") + "0 press enter\n0 release enter\n";
+    if (!rest.empty()) out += "0 type " + rest + "\n";
+    return out;
+}
+
 // Refused names, the empty one included, are asked for again; an input that ends before a name
 // is given ends the program with a message and status 2, before the banner.
 TEST_F(editorstart, an_input_that_ends_without_an_accepted_map_name_ends_with_status_2) {
     vkt::writefile(dir + "/root/FONT.DAT", "");
-    vkt::writefile(dir + "/input.play",
-                   "0 press space\n50 release space\n100 press space\n150 release space\n"
-                   "400 press esc\n450 release esc\n");
+    // The answers: typed lines, each ended by Enter ("\n").
     for (const char *answers : {"../x", "../x\n\n", "", "\n", " ,x\n"}) {
         SCOPED_TRACE(answers);
-        vkt::writefile(dir + "/answer.txt", answers);
-        vkt::runresult r = vkt::runvokulo("--headless --editor --root root --input input.play", dir, dir + "/answer.txt");
+        vkt::writefile(dir + "/input.play", answerlines(answers) +
+                                                "50 press space\n70 release space\n100 press space\n150 release space\n"
+                                                "400 press esc\n450 release esc\n");
+        vkt::runresult r = vkt::runvokulo("--headless --editor --root root --input input.play", dir);
         EXPECT_EQ(r.status, 2) << r.err;
         EXPECT_NE(r.err.find("the input ended before a map name was given"), std::string::npos) << r.err;
         EXPECT_EQ(r.out.find("Vokulo v1.1 Startup"), std::string::npos) << r.out;
@@ -438,11 +448,10 @@ TEST_F(editorstart, an_input_that_ends_without_an_accepted_map_name_ends_with_st
 // Each refused answer gets one line that says what a name must be, then the question again.
 TEST_F(editorstart, each_refused_map_name_is_answered_by_one_line_and_asked_again) {
     vkt::writefile(dir + "/root/FONT.DAT", "");
-    vkt::writefile(dir + "/answer.txt", "\n../x\ntown\\inn\n");
-    vkt::writefile(dir + "/input.play",
-                   "0 press space\n50 release space\n100 press space\n150 release space\n"
-                   "300 dump state.json\n400 press esc\n450 release esc\n");
-    vkt::runresult r = vkt::runvokulo("--headless --editor --root root --input input.play", dir, dir + "/answer.txt");
+    vkt::writefile(dir + "/input.play", answerlines("\n../x\ntown\\inn\n") +
+                                            "50 press space\n70 release space\n100 press space\n150 release space\n"
+                                            "300 dump state.json\n400 press esc\n450 release esc\n");
+    vkt::runresult r = vkt::runvokulo("--headless --editor --root root --input input.play", dir);
     EXPECT_EQ(r.status, 0) << r.err;
     const std::string refusal = "A map name must stay inside the maps folder (not empty, no empty, \".\" or \"..\" part, "
                                 "no \"\\\" or \"/\" or drive at the start, no NUL); try again.\n";

@@ -24,6 +24,7 @@ struct headlessstate {
     std::array<int, NUMSCANCODES> repeatcode{};  // keystroke a held key repeats
     long long nextrepeat = LLONG_MAX;            // no held key repeats before this time
     std::deque<int> typing;                      // typed keystrokes waiting for room in the ring
+    bool readingline = false;                    // the console reads a line: the file's end ends the line
 };
 static headlessstate headless;
 
@@ -109,7 +110,8 @@ static void catchup() {
     flushtyping();
     if (headless.now >= headless.nextrepeat) repeatkeys();
     while (headless.next < autoplay.size() && autoplay[headless.next].ms <= headless.now) runcommand(autoplay[headless.next++]);
-    if (autoplayends && headless.next >= autoplay.size()) endprogram(0);   // the file's end acts as "quit"
+    // The file's end acts as "quit", but for a console line, whose input then ends instead.
+    if (autoplayends && headless.next >= autoplay.size() && !headless.readingline) endprogram(0);
 }
 
 long long virtualms() { return headless.now; }
@@ -146,9 +148,43 @@ static void headlesspolled() {
     }
 }
 
-// The console writes to standard output and reads lines from standard input; its keys come from the
-// autoplay file through the keystroke queue.
-static const consoleio headlessconsole = {terminalclear, terminalwrite, terminalreadline, nullptr, terminalclose};
+// A line typed on the console, headless: the autoplay file's keystrokes up to Enter (or Ctrl+M, the
+// same character), as a typist gives them to a terminal. Backspace takes back the last character;
+// keys without a character are passed over. The console moves on to the next line, as with piped
+// input. When the file ends first, the input has ended: false, as at the end of piped input.
+static bool headlessreadline(std::string &line) {
+    line.clear();
+    headless.readingline = true;
+    bool ended = false;
+    for (;;) {
+        std::string key = pendingkey();
+        if (key.empty()) {
+            if (headless.next >= autoplay.size() && headless.typing.empty()) {
+                ended = true;
+                break;
+            }
+            waitkeystroke();
+            continue;
+        }
+        unsigned char c = static_cast<unsigned char>(key[0]);
+        if (key.size() == 2 && c == 255) continue;
+        if (c == 13) break;
+        if (c == 8) {
+            if (!line.empty()) line.pop_back();
+            continue;
+        }
+        line += static_cast<char>(c);
+    }
+    headless.readingline = false;
+    std::fputc('\n', stdout);
+    std::fflush(stdout);
+    resetterminal();
+    return !ended;
+}
+
+// The console writes to standard output; its lines and keys come from the autoplay file through
+// the keystroke queue.
+static const consoleio headlessconsole = {terminalclear, terminalwrite, headlessreadline, nullptr, terminalclose};
 
 const backend headlessbackend = {"headless",     headlessrun,    headlessopen, headlesschanged, headlesswait,
                                  headlessclock, headlesspolled, headlessend,  &headlessconsole};
