@@ -82,6 +82,7 @@ struct reader {
     bool failed = false;                 // a read from the file failed
     bool quoted = false;                 // quoting state inside the current field
     std::unique_ptr<char[]> buffer;      // bytes taken from the file
+    std::unique_ptr<uint64_t[]> stops;   // bit i set: buffer[i] is a comma, CR, LF or double quote
     size_t capacity = 0;                 // size of buffer
     size_t pos = 0, len = 0;             // next byte to read, bytes held
     long long base = 0;                  // file offset of buffer[0]

@@ -1,0 +1,111 @@
+// Benchmarks of the scripts: the field reader against fread of the same file, and an event at the
+// end of a long script against one at the end of a short one.
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <fstream>
+#include <sstream>
+#include <string>
+
+#include "benchsupport.h"
+#include "frame.h"
+#include "script.h"
+#include "world.h"
+
+namespace {
+
+constexpr int LONGLINES = 100000;
+constexpr int SHORTLINES = 1000;
+
+// A script of `lines` lines made of copies of the demo's village script, each copy's blocks
+// renamed so that every block is its own, ended by the block "LAST" and "ENDSCRIPT".
+std::string longscript(int lines) {
+    std::ifstream in(std::string(VOKULO_SOURCE_DIR) + "/tools/story/scripts/map1.scr", std::ios::binary);
+    std::vector<std::string> demo;
+    for (std::string l; std::getline(in, l);) {
+        if (!l.empty() && l.back() == '\r') l.pop_back();
+        demo.push_back(l);
+    }
+    std::string out;
+    int n = 0;
+    for (int copy = 0; n < lines - 4 && !demo.empty(); ++copy)
+        for (const std::string &l : demo) {
+            if (n++ >= lines - 4) break;
+            out += l.rfind("TAG,", 0) == 0 ? l + "_" + std::to_string(copy) : l;
+            out += "\r\n";
+        }
+    return out + "TAG,LAST\r\nSETFLAG,1,1\r\nENDTAG\r\nENDSCRIPT\r\n";
+}
+
+// A working directory holding KARVELT\SCRIPTS\long.scr and short.scr; gone again at the end.
+struct scriptfolder {
+    std::string dir, old;
+    scriptfolder() {
+        char tmpl[] = "/tmp/vokulobench.XXXXXX";
+        dir = mkdtemp(tmpl);
+        char cwd[4096];
+        old = getcwd(cwd, sizeof cwd) ? cwd : ".";
+        if (chdir(dir.c_str()) != 0) return;
+        mkdir("KARVELT", 0755);
+        mkdir("KARVELT/SCRIPTS", 0755);
+        std::ofstream("KARVELT/SCRIPTS/long.scr", std::ios::binary) << longscript(LONGLINES);
+        std::ofstream("KARVELT/SCRIPTS/short.scr", std::ios::binary) << longscript(SHORTLINES);
+    }
+    ~scriptfolder() {
+        std::remove("KARVELT/SCRIPTS/long.scr");
+        std::remove("KARVELT/SCRIPTS/short.scr");
+        rmdir("KARVELT/SCRIPTS");
+        rmdir("KARVELT");
+        if (chdir(old.c_str()) != 0) return;
+        rmdir(dir.c_str());
+    }
+};
+
+// Every field of the 100,000-line script read as text, as the block index is built, beside one
+// fread of the whole file into memory (target under 4x).
+void BM_fieldscan_vs_fread(benchmark::State &state) {
+    scriptfolder folder;
+    struct stat st {};
+    stat("KARVELT/SCRIPTS/long.scr", &st);
+    std::vector<char> whole(static_cast<size_t>(st.st_size) + 1);
+    size_t fields = 0;
+    vkb::versus(
+        state,
+        [&] {
+            vk::reader r = vk::openread("KARVELT\\SCRIPTS\\long.scr");
+            while (!vk::atend(r)) {
+                benchmark::DoNotOptimize(vk::readtextview(r).data());
+                ++fields;
+            }
+            vk::closeread(r);
+        },
+        [&] {
+            FILE *f = std::fopen("KARVELT/SCRIPTS/long.scr", "rb");
+            benchmark::DoNotOptimize(std::fread(whole.data(), 1, whole.size(), f));
+            std::fclose(f);
+        });
+    state.counters["MB_per_s"] = static_cast<double>(st.st_size) / (state.counters["op_us"] * 1e-6) / 1e6;
+}
+BENCHMARK(BM_fieldscan_vs_fread)->UseManualTime()->Unit(benchmark::kMicrosecond);
+
+// The event whose block ends a 100,000-line script, beside the same at the end of a 1,000-line
+// script (target under 2x): with the block index, the search costs the same in both.
+void BM_eventatend_long_vs_short(benchmark::State &state) {
+    scriptfolder folder;
+    vk::resetscript();
+    auto event = [](const char *map) {
+        return [map] {
+            vk::mapname = map;
+            vk::eventname = "LAST";
+            vk::readscript();
+        };
+    };
+    event("long")();   // the first event of each file builds its index
+    event("short")();
+    vkb::versus(state, event("long"), event("short"));
+    vk::resetscript();
+}
+BENCHMARK(BM_eventatend_long_vs_short)->UseManualTime()->Unit(benchmark::kMicrosecond);
+
+}  // namespace
