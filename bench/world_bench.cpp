@@ -1,5 +1,5 @@
 // Benchmarks of the world: frame composition, map loading and the layer copies, each beside memcpy.
-#include <benchmark/benchmark.h>
+#include "benchsupport.h"
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -16,42 +16,12 @@
 
 namespace {
 
-using benchclock = std::chrono::steady_clock;
-
 constexpr size_t SCREENBYTES = 64000;   // one 320x200 page
 
-// Source and target of the memcpy baseline, apart from the engine's own buffers.
-std::vector<uint8_t> basesrc(SCREENBYTES, 7), basedst(SCREENBYTES);
-
-// Seconds taken by `copies` memcpys of `bytes` bytes.
-double baseline(int copies, size_t bytes) {
-    auto t0 = benchclock::now();
-    for (int i = 0; i < copies; ++i) {
-        std::memcpy(basedst.data(), basesrc.data(), bytes);
-        benchmark::DoNotOptimize(basedst.data());
-        benchmark::ClobberMemory();
-    }
-    return std::chrono::duration<double>(benchclock::now() - t0).count();
-}
-
-// Runs op once per iteration with its own time as the iteration time, the baseline timed
-// right beside it, and reports both and their ratio.
+// The operation beside `copies` memcpys of a page, by the minimum of repetitions of each.
 template <class F>
 void besidememcpy(benchmark::State &state, int copies, size_t bytes, F op) {
-    double optotal = 0, basetotal = 0;
-    for (auto _ : state) {
-        auto t0 = benchclock::now();
-        op();
-        double t = std::chrono::duration<double>(benchclock::now() - t0).count();
-        benchmark::ClobberMemory();
-        state.SetIterationTime(t);
-        optotal += t;
-        basetotal += baseline(copies, bytes);
-    }
-    double n = static_cast<double>(state.iterations());
-    state.counters["op_us"] = optotal / n * 1e6;
-    state.counters["memcpy_us"] = basetotal / n * 1e6;
-    state.counters["ratio"] = optotal / basetotal;
+    vkb::versus(state, op, vkb::memcpybase(copies, bytes));
 }
 
 // A tile of one colour, with a see-through corner so that transparent copies have work.
@@ -70,12 +40,20 @@ void worldfixture() {
         filltile(vk::hitpics[n], n % 8);
         filltile(vk::maskpics[n], n % 3 ? 0 : 2 + n);
     }
-    for (int s = 0; s < vk::SPRITESLOTS; ++s) filltile(vk::charpics[s], 1 + s % 250);
+    for (int s = 0; s < vk::SPRITESLOTS; ++s) {   // character sprites are 16 by 16
+        vk::setimageheader(vk::charpics[s], 16, 16);
+        for (int p = 0; p < 256; ++p) vk::charpics[s].bytes[4 + p] = (p % 16 + p / 16) % 5 ? 1 + s % 250 : 0;
+    }
     for (int x = 0; x < vk::MAPCELLS; ++x)
         for (int y = 0; y < vk::MAPCELLS; ++y) vk::mapgrid[x][y] = (x * 7 + y * 3) % vk::SHEETTILES;
     vk::updatemapimages();
+    // The console picture: opaque but for the window (15, 15) .. (224, 149) the map shows
+    // through, as the demo's console has it.
     vk::setimageheader(vk::consolepic, 320, 200);
-    for (int i = 0; i < 64000; ++i) vk::consolepic.bytes[4 + i] = (i % 320) < 230 && (i / 320) < 160 ? 0 : 9;
+    for (int i = 0; i < 64000; ++i) {
+        int x = i % 320, y = i / 320;
+        vk::consolepic.bytes[4 + i] = x >= 15 && x <= 224 && y >= 15 && y <= 149 ? 0 : 9;
+    }
     for (int i = 0; i < vk::CHARSLOTS; ++i) {
         vk::chars[i].x = 300 + 15 * i;
         vk::chars[i].y = 300 + 8 * i;

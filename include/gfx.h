@@ -67,6 +67,21 @@ void drawline(int x1, int y1, int x2, int y2, int colour);    // Bresenham line
 void drawbox(int x1, int y1, int x2, int y2, int colour);     // rectangle outline
 void fillbox(int x1, int y1, int x2, int y2, int colour);     // filled rectangle
 
+// ---------------------------------------------------------------- drawing within a span per row
+// A span for each screen row: columns from .. to - 1 (none when from >= to).
+struct rowspans {
+    std::array<int16_t, SCREENH> from{}, to{};
+};
+void blitspans(const rowspans &spans, int x, int y, imageref img);        // blit, within the spans
+void transblitspans(const rowspans &spans, int x, int y, imageref img);   // transblit, within the spans
+// transblit of img1 and then of img2, within the spans, in one pass over the pixels.
+void transblit2spans(const rowspans &spans, int x1, int y1, imageref img1, int x2, int y2, imageref img2);
+// clearpage within the spans but for the rectangle x0..x1 - 1, y0..y1 - 1; false before the
+// screen is open.
+bool clearspans(const rowspans &spans, int x0, int y0, int x1, int y1);
+// blit at (0, 0) outside the spans; false when a pixel copied there is colour 0.
+bool blitoutsidespans(const rowspans &spans, imageref img);
+
 // ---------------------------------------------------------------- keyboard, time, chance
 int keydown(int scancode);               // -1 while held, else 0
 long long keypresses(int scancode);      // times the key has gone down since the layer's reset

@@ -53,6 +53,20 @@ void setcamera(int i);                   // character i at screen (105, 75)
 void limitcamera();                      // the editor's camera clamp
 void updatescreen();                     // composes a world frame on the work page
 void orderchars();                       // fills charorder
+void drawchars();                        // the characters in charorder, as a frame draws them
+
+// ---------------------------------------------------------------- composition by spans
+// Where the world can show through the console picture: a span per screen row, and the header of
+// the picture it was worked out for.
+struct consolelook {
+    bool looked = false;
+    int width = 0, height = 0;
+    rowspans spans;
+};
+extern consolelook consolespans;          // worked out again when the picture changes
+// The frame of updatescreen after its camera clamp, drawn only where each layer can be seen;
+// false when it cannot be drawn that way (the screen is not open).
+bool composebyspans();
 
 // ---------------------------------------------------------------- collision, exits, map change
 int checkhit(int i, int direction);      // colour ahead of character i's feet; 1 at the map edge

@@ -11,10 +11,13 @@
 #include <string>
 #include <vector>
 
+#include "../src/gfx/autoplay.h"
 #include "battle.h"
 #include "chars.h"
 #include "frame.h"
 #include "gfx.h"
+#include "platform.h"
+#include "script.h"
 #include "testsupport.h"
 #include "world.h"
 
@@ -562,6 +565,101 @@ TEST_F(walkthrough, beaten_grell_is_not_placed_again) {
     EXPECT_EQ(d["chars"][1]["name"], "Marta");
     EXPECT_EQ(d["chars"][0]["hp"], end["chars"][0]["hp"]);
     EXPECT_EQ(d["chars"][0]["exp"], end["chars"][0]["exp"]);
+}
+
+// ---------------------------------------------------------------------------------------------
+// Every frame of the walkthrough, composed by spans and by the plain steps.
+// ---------------------------------------------------------------------------------------------
+
+// The world frame as the plain steps draw it: page cleared, ground, characters, overlay, console.
+void plainworldframe() {
+    vk::camx = std::clamp(vk::camx, 0, 540);
+    vk::camy = std::clamp(vk::camy, 0, 615);
+    int lx = 15 - vk::camx, ly = 15 - vk::camy;
+    vk::clearpage();
+    vk::blit(vk::SCREEN, lx, ly, vk::lowerlayer);
+    vk::orderchars();
+    vk::drawchars();
+    vk::transblit(vk::SCREEN, lx, ly, vk::masklayer);
+    vk::drawconsole("all");
+}
+
+// The third page, which the game never uses, after `draw` over leftovers.
+std::vector<uint8_t> thirdpage(void (*draw)()) {
+    vk::fillbox(0, 0, 319, 199, 201);
+    draw();
+    std::vector<uint8_t> page(64000);
+    vk::copypage(2, page.data());
+    return page;
+}
+
+struct framestats {
+    long long compared = 0, differing = 0;
+    std::string first;   // where the first difference was
+};
+framestats walkframes;
+
+// At every page flip of the run: the world as it stands composed both ways on the third page,
+// then everything the two compositions touch put back, so that the run goes on unchanged.
+void compareflippedframe() {
+    int camx = vk::camx, camy = vk::camy, work = vk::workpagenumber();
+    auto order = vk::charorder;
+    std::string routine = vk::currentroutine;
+    int col, row;
+    {
+        std::lock_guard<std::recursive_mutex> g(vk::layerlock);
+        col = vk::layer.textcol;
+        row = vk::layer.textrow;
+    }
+    vk::setpages(2, -1);
+    std::vector<uint8_t> spans = thirdpage(vk::updatescreen);
+    vk::camx = camx;
+    vk::camy = camy;
+    std::vector<uint8_t> plain = thirdpage(plainworldframe);
+    ++walkframes.compared;
+    if (spans != plain && walkframes.differing++ == 0)
+        walkframes.first = "virtual ms " + std::to_string(vk::virtualms()) + ", camera " + std::to_string(camx) + "," + std::to_string(camy);
+    vk::setpages(work, -1);
+    vk::camx = camx;
+    vk::camy = camy;
+    vk::charorder = order;
+    vk::currentroutine = routine;
+    std::lock_guard<std::recursive_mutex> g(vk::layerlock);
+    vk::layer.textcol = col;
+    vk::layer.textrow = row;
+}
+
+// The end of the run, thrown past the game's own handling of failures.
+struct runover {};
+
+TEST_F(demoworld, every_walkthrough_frame_composed_by_spans_equals_the_plain_steps) {
+    vk::backend watching = vk::headlessbackend;
+    watching.changed = compareflippedframe;
+    const vk::backend *old = vk::platform;
+    vk::platform = &watching;
+    vk::endprogramhook = [](int) { throw runover{}; };
+    std::string error;
+    ASSERT_TRUE(vk::readautoplay(PLAYDIR + "/walkthrough.play", vk::autoplay, error)) << error;
+    vk::autoplay.erase(std::remove_if(vk::autoplay.begin(), vk::autoplay.end(),
+                                      [](const vk::autoplaycommand &c) { return c.verb == "dump" || c.verb == "shot"; }),
+                       vk::autoplay.end());
+    vk::autoplayends = true;
+    vk::options = vk::runoptions{};
+    vk::options.seeded = true;
+    vk::options.seed = 1;
+    ASSERT_EQ(chdir(GAMEDIR.c_str()), 0);
+    vk::resetall();
+    vk::resetheadless();
+    walkframes = framestats{};
+    try {
+        vk::startupsequence();
+    } catch (const runover &) {
+    }
+    vk::platform = old;
+    ASSERT_EQ(chdir(dir.c_str()), 0);
+    EXPECT_GT(walkframes.compared, 3000);
+    EXPECT_EQ(walkframes.differing, 0) << "first at " << walkframes.first;
+    EXPECT_EQ(vk::flags[20], 1) << "the run reached the fight's end";
 }
 
 // ---------------------------------------------------------------------------------------------

@@ -6,9 +6,11 @@
 #include <csignal>
 
 #include <algorithm>
+#include <random>
 #include <cstring>
 #include <vector>
 
+#include "battle.h"
 #include "chars.h"
 #include "frame.h"
 #include "gfx.h"
@@ -632,6 +634,137 @@ TEST_F(framecheck, lower_index_stands_in_front_and_overlay_covers_characters) {
     vk::updatescreen();
     EXPECT_EQ(screen(3, 54), 77);
     EXPECT_EQ(screen(4, 54), 100);
+}
+
+// ================================================================ composition by spans
+
+// The frame as the plain steps draw it: the page cleared, the ground, the characters, the
+// overlay and the console picture each copied whole.
+void plainframe() {
+    vk::camx = std::clamp(vk::camx, 0, 540);
+    vk::camy = std::clamp(vk::camy, 0, 615);
+    int lx = 15 - vk::camx, ly = 15 - vk::camy;
+    vk::clearpage();
+    vk::blit(vk::SCREEN, lx, ly, vk::lowerlayer);
+    vk::orderchars();
+    vk::drawchars();
+    vk::transblit(vk::SCREEN, lx, ly, vk::masklayer);
+    vk::drawconsole("all");
+}
+
+// The work page after `draw`, drawn over a page of leftovers, with the camera it left.
+std::vector<uint8_t> framedby(void (*draw)(), int &cx, int &cy) {
+    int x = vk::camx, y = vk::camy;
+    vk::fillbox(0, 0, 319, 199, 201);
+    vk::drawline(0, 0, 319, 199, 202);
+    draw();
+    std::vector<uint8_t> page(64000);
+    vk::copypage(vk::workpagenumber(), page.data());
+    cx = vk::camx;
+    cy = vk::camy;
+    vk::camx = x;
+    vk::camy = y;
+    return page;
+}
+
+// updatescreen, which must have composed its frame by spans.
+bool composedbyspans = false;
+void spanframe() {
+    vk::currentroutine = "updatescreen";
+    vk::camx = std::clamp(vk::camx, 0, 540);
+    vk::camy = std::clamp(vk::camy, 0, 615);
+    composedbyspans = vk::composebyspans();
+}
+
+// Expects the frame composed by spans to be the one the plain steps draw, leaving the same
+// globals behind; and updatescreen to draw it too.
+void expectplainframe(const std::string &what) {
+    SCOPED_TRACE(what);
+    int fx, fy, px, py, ux, uy;
+    std::vector<uint8_t> fast = framedby(spanframe, fx, fy);
+    EXPECT_TRUE(composedbyspans);
+    EXPECT_EQ(framedby(vk::updatescreen, ux, uy), fast);
+    std::string routine = vk::currentroutine;
+    std::vector<uint8_t> plain = framedby(plainframe, px, py);
+    EXPECT_EQ(routine, vk::currentroutine);
+    EXPECT_EQ(fx, px);
+    EXPECT_EQ(fy, py);
+    ASSERT_EQ(fast.size(), plain.size());
+    for (size_t i = 0; i < fast.size(); ++i)
+        if (fast[i] != plain[i]) {
+            ADD_FAILURE() << "pixel (" << i % 320 << ", " << i / 320 << "): " << int(fast[i]) << " instead of " << int(plain[i]);
+            return;
+        }
+}
+
+// Console pictures of every shape: the demo's window, holes anywhere, smaller than the screen,
+// none at all, wholly opaque or see-through, a header the storage cannot hold.
+void makeconsole(std::mt19937 &gen, int shape) {
+    std::uniform_int_distribution<int> pct(0, 99), colour(1, 255);
+    int w = 320, h = 200;
+    if (shape == 2) w = 1 + pct(gen) * 3, h = 1 + pct(gen) * 2;
+    if (shape == 3) w = h = 0;
+    vk::consolepic = vk::screenimage{};
+    vk::setimageheader(vk::consolepic, w, h);
+    if (shape == 6) vk::setimageheader(vk::consolepic, 321, 200);   // beyond its storage: not drawn
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x) {
+            bool open = false;
+            switch (shape) {
+                case 0: open = x >= 15 && x <= 224 && y >= 15 && y <= 149; break;
+                case 1: open = pct(gen) < 30; break;
+                case 2: open = pct(gen) < 50; break;
+                case 4: open = false; break;
+                case 5: open = true; break;
+                default: open = pct(gen) < 10;
+            }
+            vk::consolepic.bytes[4 + y * w + x] = open ? 0 : static_cast<uint8_t>(colour(gen));
+        }
+}
+
+class composition : public framecheck {
+protected:
+    void SetUp() override {
+        framecheck::SetUp();
+        std::mt19937 gen(99);
+        std::uniform_int_distribution<int> pct(0, 99), colour(1, 255);
+        for (int i = 0; i < 750 * 750; ++i) {
+            vk::lowerlayer.bytes[4 + i] = static_cast<uint8_t>(colour(gen));
+            vk::masklayer.bytes[4 + i] = pct(gen) < 80 ? 0 : static_cast<uint8_t>(colour(gen));
+        }
+    }
+};
+
+// Random frames: cameras everywhere (clamped ones too), characters on and off the screen, every
+// shape of console picture.
+TEST_F(composition, frames_equal_the_plain_steps) {
+    std::mt19937 gen(2024);
+    std::uniform_int_distribution<int> coord(-100, 900), cam(-200, 800), pct(0, 99);
+    for (int frame = 0; frame < 300; ++frame) {
+        if (frame % 10 == 0) makeconsole(gen, frame / 10 % 7);
+        vk::cleanchars();
+        for (int i = 0; i < vk::CHARSLOTS; ++i)
+            if (pct(gen) < 60) placechar(i, coord(gen), coord(gen), i % 2);
+        vk::camx = cam(gen);
+        vk::camy = cam(gen);
+        expectplainframe("frame " + std::to_string(frame));
+        if (HasFailure()) return;
+    }
+}
+
+// A console picture changed after a frame without a new header: a hole where it was opaque and
+// colour where it was open are both drawn.
+TEST_F(composition, a_changed_console_picture_is_looked_at_again) {
+    std::mt19937 gen(5);
+    makeconsole(gen, 0);
+    placechar(0, 300, 300);
+    vk::setcamera(0);
+    expectplainframe("before");
+    vk::consolepic.bytes[4 + 5 * 320 + 5] = 0;      // outside the window: now open
+    vk::consolepic.bytes[4 + 50 * 320 + 50] = 33;   // inside it: now opaque
+    expectplainframe("after");
+    vk::setimageheader(vk::consolepic, 100, 100);
+    expectplainframe("smaller");
 }
 
 // ================================================================ collision and exits

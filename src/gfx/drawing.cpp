@@ -51,17 +51,39 @@ static bool sourcesize(imageref img, int &w, int &h) {
     return w > 0 && h > 0 && 4 + static_cast<size_t>(w) * h <= img.capacity;
 }
 
-// Copies n pixels, leaving the destination where the source is colour 0.
+#if defined(__SSE2__)
+// Sixteen or eight pixels of a see-through copy: the source where it is not colour 0.
+static inline void trans16(uint8_t *d, const uint8_t *s) {
+    __m128i sv = _mm_loadu_si128(reinterpret_cast<const __m128i *>(s));
+    __m128i dv = _mm_loadu_si128(reinterpret_cast<const __m128i *>(d));
+    __m128i see = _mm_cmpeq_epi8(sv, _mm_setzero_si128());
+    _mm_storeu_si128(reinterpret_cast<__m128i *>(d), _mm_or_si128(_mm_and_si128(see, dv), _mm_andnot_si128(see, sv)));
+}
+static inline void trans8(uint8_t *d, const uint8_t *s) {
+    __m128i sv = _mm_loadl_epi64(reinterpret_cast<const __m128i *>(s));
+    __m128i dv = _mm_loadl_epi64(reinterpret_cast<const __m128i *>(d));
+    __m128i see = _mm_cmpeq_epi8(sv, _mm_setzero_si128());
+    _mm_storel_epi64(reinterpret_cast<__m128i *>(d), _mm_or_si128(_mm_and_si128(see, dv), _mm_andnot_si128(see, sv)));
+}
+#endif
+
+// Whether n bytes at d and at s lie apart, so that a pixel may be written twice.
+static inline bool apart(const uint8_t *d, const uint8_t *s, int n) { return d + n <= s || s + n <= d; }
+
+// Copies n pixels, leaving the destination where the source is colour 0. A see-through copy
+// may cover a pixel twice with the same result, so the last group overlaps the one before.
 static inline void transrow(uint8_t *d, const uint8_t *s, int n) {
     int i = 0;
 #if defined(__SSE2__)
-    const __m128i zero = _mm_setzero_si128();
-    for (; i + 16 <= n; i += 16) {
-        __m128i sv = _mm_loadu_si128(reinterpret_cast<const __m128i *>(s + i));
-        __m128i dv = _mm_loadu_si128(reinterpret_cast<const __m128i *>(d + i));
-        __m128i see = _mm_cmpeq_epi8(sv, zero);
-        __m128i out = _mm_or_si128(_mm_and_si128(see, dv), _mm_andnot_si128(see, sv));
-        _mm_storeu_si128(reinterpret_cast<__m128i *>(d + i), out);
+    if (n >= 8 && apart(d, s, n)) {
+        if (n < 16) {
+            trans8(d, s);
+            trans8(d + n - 8, s + n - 8);
+            return;
+        }
+        for (; i + 16 <= n; i += 16) trans16(d + i, s + i);
+        if (i < n) trans16(d + n - 16, s + n - 16);
+        return;
     }
 #endif
     for (; i < n; ++i) d[i] = s[i] ? s[i] : d[i];
@@ -69,12 +91,17 @@ static inline void transrow(uint8_t *d, const uint8_t *s, int n) {
 
 // Copies n pixels; wide rows go 16 bytes at a time, which beats a library call for short rows.
 static inline void copyrow(uint8_t *d, const uint8_t *s, int n) {
-    int i = 0;
 #if defined(__SSE2__)
-    for (; i + 16 <= n; i += 16)
-        _mm_storeu_si128(reinterpret_cast<__m128i *>(d + i), _mm_loadu_si128(reinterpret_cast<const __m128i *>(s + i)));
+    if (n >= 16 && apart(d, s, n)) {
+        int i = 0;
+        for (; i + 16 <= n; i += 16)
+            _mm_storeu_si128(reinterpret_cast<__m128i *>(d + i), _mm_loadu_si128(reinterpret_cast<const __m128i *>(s + i)));
+        if (i < n)
+            _mm_storeu_si128(reinterpret_cast<__m128i *>(d + n - 16), _mm_loadu_si128(reinterpret_cast<const __m128i *>(s + n - 16)));
+        return;
+    }
 #endif
-    if (i < n) std::memcpy(d + i, s + i, n - i);
+    if (n > 0) std::memmove(d, s, n);
 }
 
 static void copyimage(imageref target, int x, int y, imageref img, bool transparent) {
@@ -94,6 +121,174 @@ static void copyimage(imageref target, int x, int y, imageref img, bool transpar
             copyrow(d, s, c.w);
     }
     if (target.bytes == nullptr) touchedwork();
+}
+
+// Copies n pixels like copyrow; false when one of them is colour 0.
+static inline bool copyopaquerow(uint8_t *d, const uint8_t *s, int n) {
+#if defined(__SSE2__)
+    if (n >= 8 && apart(d, s, n)) {
+        const __m128i zero = _mm_setzero_si128();
+        __m128i seen = zero;
+        if (n < 16) {
+            __m128i a = _mm_loadl_epi64(reinterpret_cast<const __m128i *>(s));
+            __m128i b = _mm_loadl_epi64(reinterpret_cast<const __m128i *>(s + n - 8));
+            _mm_storel_epi64(reinterpret_cast<__m128i *>(d), a);
+            _mm_storel_epi64(reinterpret_cast<__m128i *>(d + n - 8), b);
+            seen = _mm_or_si128(_mm_cmpeq_epi8(a, zero), _mm_cmpeq_epi8(b, zero));
+            return (_mm_movemask_epi8(seen) & 0xFF) == 0;
+        }
+        int i = 0;
+        for (; i + 16 <= n; i += 16) {
+            __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i *>(s + i));
+            _mm_storeu_si128(reinterpret_cast<__m128i *>(d + i), v);
+            seen = _mm_or_si128(seen, _mm_cmpeq_epi8(v, zero));
+        }
+        if (i < n) {
+            __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i *>(s + n - 16));
+            _mm_storeu_si128(reinterpret_cast<__m128i *>(d + n - 16), v);
+            seen = _mm_or_si128(seen, _mm_cmpeq_epi8(v, zero));
+        }
+        return _mm_movemask_epi8(seen) == 0;
+    }
+#endif
+    bool opaque = true;
+    for (int i = 0; i < n; ++i) {
+        d[i] = s[i];
+        opaque = opaque && s[i] != 0;
+    }
+    return opaque;
+}
+
+// Copies the image at (x, y) onto the work page within each row's span only.
+static void copyspans(const rowspans &spans, int x, int y, imageref img, bool transparent) {
+    std::lock_guard<std::recursive_mutex> g(layerlock);
+    int w, h;
+    if (!sourcesize(img, w, h)) return;
+    uint8_t *page = layer.pages[layer.work].data();
+    const uint8_t *src = img.bytes + 4;
+    long long y0 = std::max<long long>(0, y), y1 = std::min<long long>(SCREENH, static_cast<long long>(y) + h);
+    for (long long row = y0; row < y1; ++row) {
+        long long a = std::max<long long>(spans.from[row], x);
+        long long b = std::min<long long>(spans.to[row], static_cast<long long>(x) + w);
+        if (a >= b) continue;
+        uint8_t *d = page + row * SCREENW + a;
+        const uint8_t *s = src + (row - y) * w + (a - x);
+        if (transparent)
+            transrow(d, s, static_cast<int>(b - a));
+        else
+            copyrow(d, s, static_cast<int>(b - a));
+    }
+    touchedwork();
+}
+
+// Two see-through copies at once, the second over the first: n pixels of d become those of s2,
+// or where s2 is colour 0 those of s1, or where both are, stay.
+static inline void trans2row(uint8_t *d, const uint8_t *s1, const uint8_t *s2, int n) {
+    int i = 0;
+#if defined(__SSE2__)
+    if (n >= 16 && apart(d, s1, n) && apart(d, s2, n)) {
+        const __m128i zero = _mm_setzero_si128();
+        auto group = [&](int at) {
+            __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i *>(s1 + at));
+            __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i *>(s2 + at));
+            __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i *>(d + at));
+            __m128i seea = _mm_cmpeq_epi8(a, zero), seeb = _mm_cmpeq_epi8(b, zero);
+            v = _mm_or_si128(_mm_and_si128(seea, v), _mm_andnot_si128(seea, a));
+            v = _mm_or_si128(_mm_and_si128(seeb, v), _mm_andnot_si128(seeb, b));
+            _mm_storeu_si128(reinterpret_cast<__m128i *>(d + at), v);
+        };
+        for (; i + 16 <= n; i += 16) group(i);
+        if (i < n) group(n - 16);
+        return;
+    }
+#endif
+    for (; i < n; ++i) {
+        uint8_t v = s1[i] ? s1[i] : d[i];
+        d[i] = s2[i] ? s2[i] : v;
+    }
+}
+
+void blitspans(const rowspans &spans, int x, int y, imageref img) { copyspans(spans, x, y, img, false); }
+
+void transblit2spans(const rowspans &spans, int x1, int y1, imageref img1, int x2, int y2, imageref img2) {
+    std::lock_guard<std::recursive_mutex> g(layerlock);
+    int w1, h1, w2, h2;
+    bool has1 = sourcesize(img1, w1, h1), has2 = sourcesize(img2, w2, h2);
+    if (!has1) w1 = h1 = 0;
+    if (!has2) w2 = h2 = 0;
+    uint8_t *page = layer.pages[layer.work].data();
+    for (int row = 0; row < SCREENH; ++row) {
+        long long f = spans.from[row], t = spans.to[row];
+        if (f >= t) continue;
+        // The columns of the span each picture covers on this row.
+        bool in1 = row >= y1 && row < static_cast<long long>(y1) + h1, in2 = row >= y2 && row < static_cast<long long>(y2) + h2;
+        long long a1 = std::max<long long>(f, x1), b1 = in1 ? std::min<long long>(t, static_cast<long long>(x1) + w1) : a1;
+        long long a2 = std::max<long long>(f, x2), b2 = in2 ? std::min<long long>(t, static_cast<long long>(x2) + w2) : a2;
+        // Offsets into the pictures of screen column 0 on this row (used only where they cover).
+        long long o1 = in1 ? 4 + (row - y1) * static_cast<long long>(w1) - x1 : 0;
+        long long o2 = in2 ? 4 + (row - y2) * static_cast<long long>(w2) - x2 : 0;
+        auto p1 = [&](long long col) { return img1.bytes + (o1 + col); };
+        auto p2 = [&](long long col) { return img2.bytes + (o2 + col); };
+        uint8_t *d = page + row * SCREENW;
+        long long a = std::max(a1, a2), b = std::min(b1, b2);   // both pictures
+        if (a < b) {
+            trans2row(d + a, p1(a), p2(a), static_cast<int>(b - a));
+        } else {
+            a = b = std::max(a1, a2);
+        }
+        // The first picture alone, left and right of where both lie; then the second alone.
+        if (a1 < b1) {
+            if (a1 < std::min(a, b1)) transrow(d + a1, p1(a1), static_cast<int>(std::min(a, b1) - a1));
+            if (std::max(b, a1) < b1) transrow(d + std::max(b, a1), p1(std::max(b, a1)), static_cast<int>(b1 - std::max(b, a1)));
+        }
+        if (a2 < b2) {
+            if (a2 < std::min(a, b2)) transrow(d + a2, p2(a2), static_cast<int>(std::min(a, b2) - a2));
+            if (std::max(b, a2) < b2) transrow(d + std::max(b, a2), p2(std::max(b, a2)), static_cast<int>(b2 - std::max(b, a2)));
+        }
+    }
+    touchedwork();
+}
+
+void transblitspans(const rowspans &spans, int x, int y, imageref img) { copyspans(spans, x, y, img, true); }
+
+bool clearspans(const rowspans &spans, int x0, int y0, int x1, int y1) {
+    std::lock_guard<std::recursive_mutex> g(layerlock);
+    if (!layer.screenopen) return false;
+    uint8_t *page = layer.pages[layer.work].data();
+    uint8_t colour = static_cast<uint8_t>(layer.textbg);
+    for (int row = 0; row < SCREENH; ++row) {
+        int a = spans.from[row], b = spans.to[row];
+        if (a >= b) continue;
+        if (row < y0 || row >= y1 || x1 <= a || x0 >= b) {
+            std::memset(page + row * SCREENW + a, colour, b - a);
+            continue;
+        }
+        if (x0 > a) std::memset(page + row * SCREENW + a, colour, x0 - a);   // left of the rectangle
+        if (x1 < b) std::memset(page + row * SCREENW + x1, colour, b - x1);   // right of it
+    }
+    layer.textcol = layer.textrow = 0;
+    touchedwork();
+    return true;
+}
+
+bool blitoutsidespans(const rowspans &spans, imageref img) {
+    std::lock_guard<std::recursive_mutex> g(layerlock);
+    int w, h;
+    if (!sourcesize(img, w, h)) return true;
+    uint8_t *page = layer.pages[layer.work].data();
+    const uint8_t *src = img.bytes + 4;
+    int cw = std::min(w, SCREENW), rows = std::min(h, SCREENH);
+    bool opaque = true;
+    for (int row = 0; row < rows && opaque; ++row) {
+        int a = std::min<int>(spans.from[row], cw), b = spans.to[row];
+        if (spans.from[row] >= b) a = cw, b = cw;   // no span: the whole row
+        uint8_t *d = page + row * SCREENW;
+        const uint8_t *s = src + static_cast<size_t>(row) * w;
+        opaque = copyopaquerow(d, s, a);
+        if (b < cw) opaque = copyopaquerow(d + b, s + b, cw - b) && opaque;
+    }
+    touchedwork();
+    return opaque;
 }
 
 void blit(imageref target, int x, int y, imageref img) { copyimage(target, x, y, img, false); }

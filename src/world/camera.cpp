@@ -50,7 +50,7 @@ static int spriteframe(int32_t frame) {
 }
 
 // Draws the characters in charorder; others than the hero only when 0 < screen y < 152.
-static void drawchars() {
+void drawchars() {
     for (int k = 0; k < NUMCHARS; ++k) {
         int32_t i = charorder[k];
         if (!validchar(i) || chars[i].sprite <= -1) continue;
@@ -65,9 +65,10 @@ static void drawchars() {
 // Composes the world frame on the work page: ground, characters, overlay, console.
 void updatescreen() {
     currentroutine = "updatescreen";
-    clearpage();
     camx = std::clamp(camx, 0, CAMERAMAXX);
     camy = std::clamp(camy, 0, CAMERAMAXY);
+    if (composebyspans()) return;
+    clearpage();
     int lx = TILESIZE - camx, ly = TILESIZE - camy;
     blit(SCREEN, lx, ly, lowerlayer);
     orderchars();

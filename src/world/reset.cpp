@@ -18,6 +18,7 @@ void resetworld() {
     camx = 0;
     camy = 0;
     charorder.fill(-1);
+    consolespans = consolelook{};
     actionx = 0;
     actiony = 0;
 }
