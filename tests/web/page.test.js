@@ -109,10 +109,11 @@ async function waitForConsole(page, text, ms = 20000) {
   await page.waitForFunction(t => document.getElementById('console').textContent.includes(t), { timeout: ms }, text);
 }
 
-// Pixels of the canvas that differ from a PNG (decoded by the browser itself).
-function canvasDiff(page, png) {
+// Pixels of the canvas that differ from a PNG (decoded by the browser itself), outside the
+// rectangle `ignore` ([x1, y1, x2, y2], both corners included) when one is given.
+function canvasDiff(page, png, ignore = null) {
   const data = fs.readFileSync(png).toString('base64');
-  return page.evaluate(async b64 => {
+  return page.evaluate(async (b64, ignore) => {
     const img = new Image();
     img.src = 'data:image/png;base64,' + b64;
     await img.decode();
@@ -124,21 +125,32 @@ function canvasDiff(page, png) {
     const want = rc.getImageData(0, 0, 320, 200).data;
     const have = document.getElementById('screen').getContext('2d').getImageData(0, 0, 320, 200).data;
     let differ = 0;
+    const box = [320, 200, -1, -1];
     for (let i = 0; i < want.length; i += 4)
-      if (want[i] !== have[i] || want[i + 1] !== have[i + 1] || want[i + 2] !== have[i + 2]) differ++;
-    return differ;
-  }, data);
+      if (want[i] !== have[i] || want[i + 1] !== have[i + 1] || want[i + 2] !== have[i + 2]) {
+        const x = (i / 4) % 320, y = Math.floor(i / 4 / 320);
+        if (ignore && x >= ignore[0] && x <= ignore[2] && y >= ignore[1] && y <= ignore[3]) continue;
+        differ++;
+        box[0] = Math.min(box[0], x);
+        box[1] = Math.min(box[1], y);
+        box[2] = Math.max(box[2], x);
+        box[3] = Math.max(box[3], y);
+      }
+    return differ ? { differ, box } : 0;
+  }, data, ignore);
 }
 
 // Waits until the canvas shows the picture of the PNG; on failure keeps the page's picture.
-async function waitForPicture(page, png, ms = 10000) {
+async function waitForPicture(page, png, ms = 10000, ignore = null) {
   const until = Date.now() + ms;
-  let differ;
-  while ((differ = await canvasDiff(page, png)) !== 0 && Date.now() < until) await pause(50);
-  if (differ !== 0) {
+  let diff;
+  while ((diff = await canvasDiff(page, png, ignore)) !== 0 && Date.now() < until) await pause(50);
+  if (diff !== 0) {
     const keep = path.join(os.tmpdir(), 'vokulo-web-failed-' + path.basename(png));
     await page.screenshot({ path: keep });
-    assert.fail(`the canvas differs from ${path.basename(png)} in ${differ} pixels (page kept in ${keep})`);
+    fs.copyFileSync(png, keep.replace(/\.png$/, '-expected.png'));
+    assert.fail(`the canvas differs from ${path.basename(png)} in ${diff.differ} pixels, within (${diff.box}) ` +
+      `(the page and the expected picture kept as ${keep.replace(/\.png$/, '*')})`);
   }
 }
 
@@ -251,6 +263,39 @@ describe('the game in the page', { timeout: 120000 }, () => {
   });
 });
 
+describe('the whole demo in the page', { timeout: 180000 }, () => {
+  // The demo's peaceful playthrough, its key presses sent at their times on the page's real clock:
+  // its walks hold a key until a wall or a spot stops the hero, so it plays alike in real time.
+  const PAGEKEYS = { space: 'Space', up: 'ArrowUp', down: 'ArrowDown', left: 'ArrowLeft', right: 'ArrowRight' };
+
+  // The hero's walking phase is the one thing that may differ: after a map change a key still
+  // held walks on for as long as it is held, and the phase counts every step of the game. So the
+  // hero's own 16x16 cell is left out of the comparison; the camera around him still shows where
+  // he stands.
+  it('plays from the console to the end with the keyboard, ending on the picture of the headless run', async () => {
+    const playFile = path.join(__dirname, '..', 'demo', 'peaceful.play');
+    const lines = fs.readFileSync(playFile, 'utf8').split('\n').filter(l => l.trim() && !l.startsWith('#'));
+    const steps = lines.map(l => l.trim().split(/\s+/)).filter(([, verb]) => verb === 'press' || verb === 'release');
+    for (const [, , key] of steps) assert.ok(PAGEKEYS[key], `a key the page test can send: ${key}`);
+    const end = Number(lines[lines.length - 1].split(/\s+/)[0]);
+    const ref = headless('peaceful', `${steps.map(s => s.join(' ')).join('\n')}\n${end} shot end.png\n${end} dump end.json`,
+      ['--seed', '1']);
+    const state = JSON.parse(fs.readFileSync(path.join(ref, 'end.json'), 'utf8'));
+    const hx = state.chars[0].x - state.camx, hy = state.chars[0].y - state.camy;
+
+    const page = await open(await browser.createBrowserContext(), '?seed=1');
+    await waitForConsole(page, 'Press Space');
+    const start = Date.now();
+    for (const [ms, verb, key] of steps) {
+      const wait = Number(ms) - (Date.now() - start);
+      if (wait > 0) await pause(wait);
+      if (verb === 'press') await page.keyboard.down(PAGEKEYS[key]);
+      else await page.keyboard.up(PAGEKEYS[key]);
+    }
+    await waitForPicture(page, path.join(ref, 'end.png'), 10000, [hx, hy, hx + 15, hy + 15]);
+  });
+});
+
 describe('the editor in the page', { timeout: 120000 }, () => {
   let ref, saved, reopened, context, page;
 
@@ -346,7 +391,7 @@ describe('options in the address', { timeout: 60000 }, () => {
     await pause(500);
     await page.keyboard.press('Quote');
     await waitForPicture(page, path.join(seven, 'sea.png'));
-    assert.ok(await canvasDiff(page, path.join(eight, 'sea.png')) > 0, 'another seed fills another sea');
+    assert.notEqual(await canvasDiff(page, path.join(eight, 'sea.png')), 0, 'another seed fills another sea');
   });
 
   it('a bad value is told in the console, and cannot add an option of its own', async () => {
