@@ -9,8 +9,10 @@
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include <sys/stat.h>
 #include <unistd.h>
 
+#include "frame.h"
 #include "platform.h"
 
 namespace vk {
@@ -179,6 +181,7 @@ static EM_BOOL onkeydown(int, const EmscriptenKeyboardEvent *e, void *) {
         return EM_TRUE;
     }
     // With the system key held some browsers never send the key's release: such a key is not held.
+    if (!std::strcmp(e->code, "F12") && !e->repeat) takescreenshot();   // as the window does
     const keymapping *m = findkey(e->code);
     if (m && !e->metaKey) keyevent(m->pc, true);
     int code = keystrokeof(*e, m);
@@ -272,6 +275,9 @@ static int webrun(int (*game)()) {
     web.format.bmask = 0x00FF0000;
     web.format.amask = 0xFF000000;
     web.origin = pagetimeorigin();
+    // This C library starts with a file mode mask of 0777, which would make every file the game
+    // creates with a mode from the mask unreadable; a session's usual mask instead.
+    umask(022);
     char cwd[4096];
     const char *home = std::getenv("HOME");
     pagerestorefiles(getcwd(cwd, sizeof cwd) ? cwd : "/", home ? home : "");

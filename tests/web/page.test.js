@@ -263,6 +263,73 @@ describe('the game in the page', { timeout: 120000 }, () => {
   });
 });
 
+describe('saves and screenshots in the page', { timeout: 120000 }, () => {
+  let ref, context, page;
+
+  // Into the village past the arrival messages, from the console.
+  async function arrive(p) {
+    await pastTitle(p);
+    await waitForPicture(p, path.join(ref, 'message1.png'));
+    await p.keyboard.press('Space');
+    await waitForPicture(p, path.join(ref, 'message2.png'));
+    await p.keyboard.press('Space');
+    await waitForPicture(p, path.join(ref, 'village.png'));
+  }
+
+  before(async () => {
+    // Saved on arrival, a walk away, loaded again.
+    ref = headless('saving', `
+      0 press space
+      0 release space
+      600 press space
+      600 release space
+      3000 shot message1.png
+      3100 press space
+      3100 release space
+      3600 shot message2.png
+      3700 press space
+      3700 release space
+      4200 shot village.png
+      4300 press f5
+      4350 release f5
+      4400 press right
+      5400 release right
+      6000 press f9
+      6050 release f9
+      6300 shot loaded.png`, ['--seed', '1', '--save-dir', path.join(work, 'saving', 'saves')]);
+    context = await browser.createBrowserContext();
+    page = await open(context, '?seed=1');
+  });
+
+  it('keeps a game saved with F5 over a reload, and F9 loads it', async () => {
+    await arrive(page);
+    await page.keyboard.press('F5');
+    await page.waitForFunction(() => Vokulo.stored > 0 && Vokulo.pendingStores === 0, { timeout: 10000 });
+    await page.reload();
+    await arrive(page);
+    await page.keyboard.press('F9');
+    await waitForPicture(page, path.join(ref, 'loaded.png'));
+  });
+
+  it('offers an F12 screenshot as a download, the picture shown', async () => {
+    await hold(page, 'F12', 100);
+    await page.waitForFunction(() => !document.getElementById('download-screenshot').hidden, { timeout: 10000 });
+    const shot = await page.evaluate(async () => {
+      const a = document.getElementById('download-screenshot');
+      a.addEventListener('click', e => e.preventDefault(), { once: true });
+      a.click();
+      const bytes = new Uint8Array(await (await fetch(a.href)).arrayBuffer());
+      let s = '';
+      for (const b of bytes) s += String.fromCharCode(b);
+      return { name: a.download, png: btoa(s) };
+    });
+    assert.match(shot.name, /^vokulo-\d{4}-\d\d-\d\d-\d{6}(-\d+)?\.png$/);
+    const file = path.join(work, 'f12.png');
+    fs.writeFileSync(file, Buffer.from(shot.png, 'base64'));
+    assert.equal(await canvasDiff(page, file), 0);
+  });
+});
+
 describe('the whole demo in the page', { timeout: 180000 }, () => {
   // The demo's peaceful playthrough, its key presses sent at their times on the page's real clock:
   // its walks hold a key until a wall or a spot stops the hero, so it plays alike in real time.
