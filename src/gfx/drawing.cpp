@@ -65,10 +65,10 @@ static inline void trans8(uint8_t *d, const uint8_t *s) {
     __m128i see = _mm_cmpeq_epi8(sv, _mm_setzero_si128());
     _mm_storel_epi64(reinterpret_cast<__m128i *>(d), _mm_or_si128(_mm_and_si128(see, dv), _mm_andnot_si128(see, sv)));
 }
-#endif
 
 // Whether n bytes at d and at s lie apart, so that a pixel may be written twice.
 static inline bool apart(const uint8_t *d, const uint8_t *s, int n) { return d + n <= s || s + n <= d; }
+#endif
 
 // Copies n pixels, leaving the destination where the source is colour 0. A see-through copy
 // may cover a pixel twice with the same result, so the last group overlaps the one before.
