@@ -403,7 +403,7 @@ TEST_F(sleepingwaits, input_before_the_wait_ends_it) {
 TEST_F(sleepingwaits, a_held_down_key_repeats_on_the_real_clock) {
     after(30, [] {
         setkeystate(KEY_DOWN, true);
-        std::this_thread::sleep_for(std::chrono::milliseconds(480));
+        std::this_thread::sleep_for(std::chrono::milliseconds(700));   // past the first repeat; more stay on the last row
         setkeystate(KEY_DOWN, false);
         std::this_thread::sleep_for(std::chrono::milliseconds(100));
         setkeystate(KEY_SPACE, true);
