@@ -105,6 +105,34 @@ extern long long waitpolls;              // polls of waiting loops so far: time 
 extern std::string busynote;             // what the game is busy with, for a stall message; may be empty
 void countbusy(int n);                   // n steps of work without a wait: as n polls for the stall check
 
+// ---------------------------------------------------------------- mouse (the editor's tools)
+constexpr int MOUSERINGSIZE = 64;        // mouse events held between reads
+constexpr int MOUSEMOVE = 0;             // kinds of mouse event: the pointer moved
+constexpr int MOUSEDOWN = 1;             // a button went down
+constexpr int MOUSEUP = 2;               // a button went up
+constexpr int MOUSEWHEEL = 3;            // the wheel turned
+constexpr int MOUSESIDEWHEEL = 4;        // the wheel (or a touchpad) scrolled sideways
+constexpr int MOUSELEFT = 1;             // buttons, as bits of the held state
+constexpr int MOUSERIGHT = 2;
+
+// One mouse event, where the pointer was when it happened.
+struct mouseinput {
+    int kind = MOUSEMOVE;                // MOUSEMOVE ... MOUSESIDEWHEEL
+    int x = -1, y = -1;                  // pointer on the 320x200 picture; -1, -1 off it
+    int value = 0;                       // the button; wheel steps (away from the user, or right, > 0)
+    long long order = 0;                 // its place in the order of all input, keystrokes included
+};
+
+// Keystrokes and mouse events are numbered as they arrive, so that a reader of both can take them
+// in the order they happened.
+constexpr long long NOINPUTORDER = std::numeric_limits<long long>::max();   // no input waits
+long long keystrokeorder();              // the oldest keystroke's number; NOINPUTORDER when none waits
+// Takes the oldest mouse event if it came before `before`; false when none did.
+bool pendingmouse(mouseinput &out, long long before = NOINPUTORDER);
+int mousecount();                        // mouse events waiting
+void mouseposition(int &x, int &y);      // the pointer now; -1, -1 off the picture
+int mousebuttons();                      // buttons held now, MOUSELEFT and MOUSERIGHT bits
+
 // ---------------------------------------------------------------- files
 std::string hostpath(const std::string &path);   // data path with "\" made the host separator
 bool writeimagepng(const std::string &path, imageref img);   // indexed PNG with the current palette

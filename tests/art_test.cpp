@@ -246,7 +246,7 @@ TEST_F(demoart, key_tiles_have_the_catalogue_collision) {
         {"landc.bmp", 2, 0, "path"},    {"landc.bmp", 18, 0, "bridge"}, {"landc.bmp", 29, 8, "water"},
         {"landc.bmp", 30, 8, "water"},  {"landc.bmp", 49, 8, "water"},  {"landc.bmp", 50, 8, "water"},
         {"landc.bmp", 1, 8, "border"},  {"landc.bmp", 15, 3, "door"},   {"landc.bmp", 10, 4, "sign"},
-        {"landc.bmp", 19, 7, "mushroom ring"}, {"landc.bmp", 43, 7, "pen gate"}, {"landc.bmp", 200, 0, "arena"}, {"landc.bmp", 201, 0, "arena"},
+        {"landc.bmp", 19, 7, "mushroom ring"}, {"landc.bmp", 200, 0, "arena"}, {"landc.bmp", 201, 0, "arena"},
         {"homec.bmp", 4, 7, "door mat"}, {"homec.bmp", 25, 0, "floor"}, {"homec.bmp", 1, 8, "border"},
         {"homec.bmp", 3, 8, "wall"},    {"homec.bmp", 201, 0, "arena"},
     };
@@ -279,7 +279,7 @@ TEST_F(demoart, overlays_cover_only_what_stands_over_characters) {
 TEST_F(demoart, catalogued_tiles_have_pictures_and_the_rest_are_blank) {
     auto land = loadsheet("land.bmp"), home = loadsheet("home.bmp");
     std::set<int> landtiles, hometiles = {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16, 25, 26, 200, 201, 202};
-    for (int n = 1; n <= 43; ++n) landtiles.insert(n);
+    for (int n = 1; n <= 42; ++n) landtiles.insert(n);
     for (int n : {49, 50, 200, 201, 202}) landtiles.insert(n);
     for (int n = 0; n < 240; ++n) {
         EXPECT_EQ(tileinked(*land, n) > 0, landtiles.count(n) > 0) << "land tile " << n;

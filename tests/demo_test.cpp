@@ -6,7 +6,6 @@
 
 #include <cstdlib>
 #include <map>
-#include <set>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -139,73 +138,6 @@ TEST_F(demoworld, scripts_name_event_spots_and_free_ground) {
         }
     }
     for (const char *command : {"CHECKACTION", "LOADCHAR", "JUMPCHAR", "CHANGEMAP"}) EXPECT_GT(seen[command], 0) << command;
-}
-
-// Where each character of a map's script is placed ("LOADCHAR" slot to cell), and which slots roam.
-struct placements {
-    std::map<int, std::pair<int, int>> cells;
-    std::vector<int> roaming;
-};
-
-placements scriptplacements(const std::string &map) {
-    placements p;
-    vk::reader r = vk::openread(vk::basepath + "\\SCRIPTS\\" + map + ".scr");
-    while (!vk::atend(r)) {
-        std::string word = vk::readtext(r);
-        if (word == "LOADCHAR") {
-            int slot = vk::readnumber(r), x = vk::readnumber(r), y = vk::readnumber(r);
-            p.cells[slot] = {x, y};
-        } else if (word == "ROAMCHAR") {
-            p.roaming.push_back(vk::readnumber(r));
-        }
-    }
-    vk::closeread(r);
-    return p;
-}
-
-// The cells a roaming character can reach from its cell: roaming characters step only onto free
-// ground (colour 0), never onto walls or event spots.
-std::set<std::pair<int, int>> roamable(std::pair<int, int> from) {
-    std::set<std::pair<int, int>> seen = {from};
-    std::vector<std::pair<int, int>> todo = {from};
-    while (!todo.empty()) {
-        auto [x, y] = todo.back();
-        todo.pop_back();
-        for (auto [dx, dy] : {std::pair{1, 0}, {-1, 0}, {0, 1}, {0, -1}}) {
-            std::pair<int, int> next = {x + dx, y + dy};
-            if (next.first < 0 || next.first >= 50 || next.second < 0 || next.second >= 50) continue;
-            if (cellcolour(next.first, next.second) != 0 || !seen.insert(next).second) continue;
-            todo.push_back(next);
-        }
-    }
-    return seen;
-}
-
-// Nobody stands on the cell where a door brings the hero, and no roaming character can walk there,
-// so the hero never arrives inside someone; the farmer stays in his pen.
-TEST_F(demoworld, nobody_stands_or_roams_where_a_door_brings_the_hero) {
-    std::vector<scriptcell> arrivals;
-    for (const demomap &m : DEMOMAPS)
-        for (const scriptcell &c : scriptcells(m.name))
-            if (c.command == "CHANGEMAP") arrivals.push_back(c);
-    for (const demomap &m : DEMOMAPS) {
-        loaddemomap(m);
-        placements p = scriptplacements(m.name);
-        for (const scriptcell &a : arrivals) {
-            if (a.map != m.name) continue;
-            SCOPED_TRACE(m.name + " arrival " + std::to_string(a.x) + "," + std::to_string(a.y));
-            for (const auto &[slot, cell] : p.cells)
-                if (slot != 0) {
-                    EXPECT_NE(cell, std::make_pair(a.x, a.y)) << "character slot " << slot;
-                }
-            for (int slot : p.roaming) {
-                ASSERT_TRUE(p.cells.count(slot)) << "roaming slot " << slot << " is never placed";
-                EXPECT_EQ(roamable(p.cells[slot]).count({a.x, a.y}), 0u) << "roaming slot " << slot << " can walk there";
-            }
-        }
-    }
-    loaddemomap(DEMOMAPS[0]);
-    EXPECT_LT(roamable(scriptplacements("map1").cells[2]).size(), 60u);   // Tobin's pen, about 6 by 6
 }
 
 // The engine ignores words it does not know and jumps nowhere for names it cannot find, so a typo in

@@ -745,3 +745,113 @@ TEST_F(keyboard, typed_text_longer_than_the_ring_waits_for_room_and_keeps_its_or
     }
     EXPECT_EQ(got, text + " ");
 }
+
+// ---------------------------------------------------------------- mouse
+
+class mouse : public enginetest {};
+
+// Takes every mouse event waiting, as kind@x,y:value texts.
+std::vector<std::string> takemouse() {
+    std::vector<std::string> out;
+    mouseinput m;
+    while (pendingmouse(m))
+        out.push_back(std::to_string(m.kind) + "@" + std::to_string(m.x) + "," + std::to_string(m.y) + ":" +
+                      std::to_string(m.value));
+    return out;
+}
+
+std::string ev(int kind, int x, int y, int value) {
+    return std::to_string(kind) + "@" + std::to_string(x) + "," + std::to_string(y) + ":" + std::to_string(value);
+}
+
+TEST_F(mouse, events_keep_their_order_moves_merge_and_places_off_the_picture_are_minus_one) {
+    mouseevent(MOUSEMOVE, 10, 10, 0);
+    mouseevent(MOUSEMOVE, 20, 30, 0);     // merged into the move before
+    mouseevent(MOUSEMOVE, 20, 30, 0);     // no new place: nothing
+    mouseevent(MOUSEDOWN, 21, 30, MOUSELEFT);
+    EXPECT_EQ(mousebuttons(), MOUSELEFT);
+    mouseevent(MOUSEMOVE, 320, 5, 0);     // right of the picture
+    mouseevent(MOUSEDOWN, 5, 5, 3);       // a button the game does not use: nothing
+    mouseevent(MOUSEWHEEL, 100, 100, 2);  // at the pointer's place, not its own
+    mouseevent(MOUSEWHEEL, 0, 0, 0);      // no steps: nothing
+    mouseevent(MOUSEUP, 319, 199, MOUSELEFT);
+    mouseevent(MOUSESIDEWHEEL, 0, 0, -1);
+    EXPECT_EQ(mousebuttons(), 0);
+    int x, y;
+    mouseposition(x, y);
+    EXPECT_EQ(x, 319);
+    EXPECT_EQ(y, 199);
+    EXPECT_EQ(takemouse(), (std::vector<std::string>{ev(MOUSEMOVE, 20, 30, 0), ev(MOUSEDOWN, 21, 30, MOUSELEFT),
+                                                     ev(MOUSEMOVE, -1, -1, 0), ev(MOUSEWHEEL, -1, -1, 2),
+                                                     ev(MOUSEUP, 319, 199, MOUSELEFT), ev(MOUSESIDEWHEEL, 319, 199, -1)}));
+    EXPECT_EQ(mousecount(), 0);
+}
+
+// Keystrokes and mouse events are numbered in one order; a move does not merge across a keystroke.
+TEST_F(mouse, keystrokes_and_mouse_events_share_one_order) {
+    EXPECT_EQ(keystrokeorder(), NOINPUTORDER);
+    mouseevent(MOUSEMOVE, 1, 1, 0);
+    queuekeystroke('a');
+    mouseevent(MOUSEMOVE, 2, 2, 0);
+    mouseevent(MOUSEMOVE, 3, 3, 0);
+    long long key = keystrokeorder();
+    mouseinput m;
+    ASSERT_TRUE(pendingmouse(m, key));
+    EXPECT_EQ(m.x, 1);
+    EXPECT_FALSE(pendingmouse(m, key)) << "the next move came after the keystroke";
+    EXPECT_EQ(pendingkey(), "a");
+    ASSERT_TRUE(pendingmouse(m, keystrokeorder()));
+    EXPECT_EQ(m.x, 3);
+    EXPECT_GT(m.order, key);
+    EXPECT_FALSE(pendingmouse(m));
+}
+
+TEST_F(mouse, a_full_ring_loses_its_oldest_events) {
+    for (int i = 0; i < 40; ++i) {
+        mouseevent(MOUSEDOWN, i, 0, MOUSERIGHT);
+        mouseevent(MOUSEUP, i, 0, MOUSERIGHT);
+    }
+    std::vector<std::string> got = takemouse();
+    ASSERT_EQ(got.size(), static_cast<size_t>(MOUSERINGSIZE - 1));
+    EXPECT_EQ(got.front(), ev(MOUSEUP, 8, 0, MOUSERIGHT));   // 80 events, the first 17 lost
+    EXPECT_EQ(got.back(), ev(MOUSEUP, 39, 0, MOUSERIGHT));
+}
+
+TEST_F(mouse, autoplay_moves_presses_releases_and_turns_the_wheel) {
+    vkt::writefile("in.play",
+                   "10 mousedown left\n"         // before any move the pointer is off the picture
+                   "20 mouse 319 199\n"
+                   "30 mousedown right\n"
+                   "40 mouse  0   7\n"
+                   "50 mouseup right\n"
+                   "60 wheel -3\n");
+    std::string error;
+    ASSERT_TRUE(readautoplay("in.play", autoplay, error)) << error;
+    runclockto(70);
+    EXPECT_EQ(takemouse(), (std::vector<std::string>{ev(MOUSEDOWN, -1, -1, MOUSELEFT), ev(MOUSEMOVE, 319, 199, 0),
+                                                     ev(MOUSEDOWN, 319, 199, MOUSERIGHT), ev(MOUSEMOVE, 0, 7, 0),
+                                                     ev(MOUSEUP, 0, 7, MOUSERIGHT), ev(MOUSEWHEEL, 0, 7, -3)}));
+    EXPECT_EQ(mousebuttons(), MOUSELEFT);
+}
+
+TEST_F(mouse, bad_mouse_lines_are_refused_with_the_reason) {
+    struct badline {
+        const char *text, *why;
+    };
+    const badline cases[] = {
+        {"10 mouse 320 5", "0..319"},    {"10 mouse 5 200", "0..199"},  {"10 mouse -1 5", "0..319"},
+        {"10 mouse 5", "X and Y"},       {"10 mouse 1 2 3", "X and Y"}, {"10 mouse a b", "X and Y"},
+        {"10 mousedown", "left or right"}, {"10 mouseup middle", "left or right"},
+        {"10 mousedown left right", "left or right"}, {"10 wheel", "whole number"}, {"10 wheel 1.5", "whole number"},
+        {"10 wheel up", "whole number"},
+    };
+    for (const badline &c : cases) {
+        SCOPED_TRACE(c.text);
+        vkt::writefile("bad.play", std::string("0 press space\n") + c.text + "\n");
+        std::vector<autoplaycommand> out;
+        std::string error;
+        EXPECT_FALSE(readautoplay("bad.play", out, error));
+        EXPECT_NE(error.find("bad.play:2:"), std::string::npos) << error;
+        EXPECT_NE(error.find(c.why), std::string::npos) << error;
+    }
+}

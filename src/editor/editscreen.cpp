@@ -10,14 +10,7 @@
 
 namespace vk {
 
-constexpr int WINDOWCOLS = 16;           // tiles across the map window
-constexpr int WINDOWROWS = 13;           // tiles down the map window
-constexpr int PANELX = 240;              // left edge of the panel
-constexpr int PANELCOLOUR = 255;         // the panel's fill
-constexpr int INKCOLOUR = 1;             // cursor, brush marker and panel text
-constexpr int BRUSHX = 260, BRUSHY = 15; // the brush tile in the palette
 constexpr int STATUSY = 135;             // status line, in the free space below the coordinates
-constexpr int CAMXMAX = 525, CAMYMAX = 570;   // the editor's camera range
 
 // The tile at a map cell, or -1 (an empty slot, nothing drawn) off the grid.
 static int32_t gridtile(int cx, int cy) {

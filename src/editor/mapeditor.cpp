@@ -19,9 +19,6 @@ int32_t edittick = 0;
 int32_t editdelay = 100;
 std::string editstatus;
 
-constexpr int32_t EDITMAX = TILESIZE * (MAPCELLS - 1);   // cursor limit, 750: column and row 50
-constexpr int32_t BRUSHMAX = 240;                        // highest brush tile
-constexpr char ESCKEY = 27;                              // the keystroke that leaves the editor
 constexpr int NUMEDITKEYS = 24;                          // entries of the key table
 constexpr int STEP = TILESIZE;                           // cursor and view move by one tile
 
@@ -175,14 +172,14 @@ constexpr std::array<editkey, NUMEDITKEYS> EDITKEYS = {{
 }};
 
 // A key read ends the status line of the previous one: it is erased from the panel at once.
-static void clearstatus() {
+void clearstatus() {
     if (editstatus.empty()) return;
     editstatus.clear();
     drawstatusline();
 }
 
 // Carries out every action of the table that matches the key; true when a redraw is due.
-static bool editorkey(const std::string &key) {
+bool editorkey(const std::string &key) {
     if (key.empty()) return false;
     clearstatus();
     bool redraw = false;
@@ -214,22 +211,31 @@ static void countpass() {
 void mapedit() {
     currentroutine = "mapedit";
     openeditmap();
+    opentools();
     pendingkey();   // the key that ended the title picture
     std::string key = "   ";
     bool redraw = true;
     for (;;) {
         // Paced by time, not by the pass counter: every pass takes the next keystroke, and a
-        // pass that finds the queue empty waits for the next one, so each keystroke is acted
-        // on exactly once, in order, and an idle editor sleeps. edittick still counts passes.
+        // pass that finds the queues empty waits for the next key or mouse event, so each
+        // keystroke is acted on exactly once, in order, and an idle editor sleeps. edittick still
+        // counts passes.
+        // Mouse events that came before the next keystroke are acted on first, so that clicks and
+        // keys keep the order they were given in. The tools see every key first and pass the key
+        // table's keys on, each as one undo step.
         countpass();
+        if (toolmouse()) redraw = true;
         key = pendingkey();
-        if (editorkey(key)) redraw = true;
+        if (toolkey(key)) redraw = true;
         camx = viewx;
         camy = viewy;
-        if (redraw) updatescreentemp();
+        if (redraw) {
+            updatescreentemp();
+            drawtools();
+        }
         redraw = false;
-        if (key == std::string(1, ESCKEY)) return;
-        if (key.empty()) waitkeystroke();
+        if (key == std::string(1, ESCKEY) && leaveeditor()) return;
+        if (key.empty() && mousecount() == 0) waitinput();
     }
 }
 
@@ -243,6 +249,7 @@ void reseteditor() {
     edittick = 0;
     editdelay = 100;
     editstatus.clear();
+    resetedittools();
 }
 
 }  // namespace vk

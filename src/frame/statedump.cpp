@@ -42,6 +42,20 @@ static json movesjson(const std::array<moverecord, NUMMOVES> &m) {
     return a;
 }
 
+// The editor tools' state, in dumps of editor runs only: a game's dumps stay as they were.
+static void edittoolsjson(json &j) {
+    j["undosteps"] = undohistory.size();
+    j["redosteps"] = redohistory.size();
+    j["pickeropen"] = pickeropen;
+    j["pickertile"] = pickertile;
+    j["helpshown"] = helpshown;
+    j["unsavedwaiting"] = unsavedwaiting;
+    int mx, my;
+    mouseposition(mx, my);
+    j["mousex"] = mx;
+    j["mousey"] = my;
+}
+
 static json statejson() {
     json j;
     j["time_ms"] = virtualms();
@@ -120,6 +134,7 @@ static json statejson() {
     j["edittick"] = edittick;
     j["editstatus"] = utf8(editstatus);
     j["keystrokes"] = keystrokecount();
+    if (editormode == 1) edittoolsjson(j);
     return j;
 }
 

@@ -2,8 +2,12 @@
 #include "autoplay.h"
 
 #include <cctype>
+#include <cstdlib>
 #include <exception>
 #include <fstream>
+#include <sstream>
+
+#include "gfx.h"
 
 namespace vk {
 
@@ -61,6 +65,34 @@ bool autoplaykey(const std::string &name, int &scancode, int &keystroke) {
     return false;
 }
 
+// A whole number within lo..hi, the whole of the text; false otherwise.
+static bool wholenumber(const std::string &text, long lo, long hi, int &out) {
+    if (text.empty() || text.size() > 9) return false;
+    char *end = nullptr;
+    long v = std::strtol(text.c_str(), &end, 10);
+    if (*end || v < lo || v > hi) return false;
+    out = static_cast<int>(v);
+    return true;
+}
+
+// The arguments of the mouse commands: "mouse X Y", "mousedown left|right", "mouseup left|right",
+// "wheel N". Returns the reason when they are wrong, else empty text.
+static std::string mousearguments(autoplaycommand &c, const std::string &rest) {
+    std::istringstream in(rest);
+    std::string a, b, extra;
+    in >> a >> b >> extra;
+    if (c.verb == "mouse") {
+        if (!wholenumber(a, 0, SCREENW - 1, c.x) || !wholenumber(b, 0, SCREENH - 1, c.y) || !extra.empty())
+            return "mouse needs X and Y on the screen (0..319 and 0..199)";
+    } else if (c.verb == "wheel") {
+        if (!wholenumber(a, -1000, 1000, c.value) || !b.empty()) return "wheel needs a whole number of steps";
+    } else {
+        c.value = a == "left" ? MOUSELEFT : a == "right" ? MOUSERIGHT : 0;
+        if (c.value == 0 || !b.empty()) return c.verb + " needs left or right";
+    }
+    return "";
+}
+
 static std::string trimmed(const std::string &s) {
     size_t a = s.find_first_not_of(" \t\r");
     if (a == std::string::npos) return "";
@@ -93,6 +125,9 @@ static bool readautoplayline(const std::string &t, long long last, autoplaycomma
     } else if (c.verb == "shot" || c.verb == "dump") {
         c.arg = trimmed(rest);
         if (c.arg.empty()) return fail(c.verb + " needs a file name");
+    } else if (c.verb == "mouse" || c.verb == "mousedown" || c.verb == "mouseup" || c.verb == "wheel") {
+        std::string reason = mousearguments(c, rest);
+        if (!reason.empty()) return fail(reason);
     } else if (c.verb == "quit") {
         if (!trimmed(rest).empty()) return fail("quit takes no argument");
     } else {

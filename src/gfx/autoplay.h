@@ -7,10 +7,12 @@ namespace vk {
 
 struct autoplaycommand {
     long long ms = 0;            // virtual time at which it runs
-    std::string verb;            // press, release, type, shot, dump, quit
+    std::string verb;            // press, release, type, shot, dump, quit, mouse, mousedown, mouseup, wheel
     std::string arg;             // key name, text or file
     int scancode = 0;            // for press and release
     int keystroke = 0;           // keystroke code queued by press
+    int x = 0, y = 0;            // mouse: the pointer's place on the screen
+    int value = 0;               // mousedown, mouseup: the button; wheel: the steps
 };
 
 // Reads an autoplay file; on a bad line returns false with "FILE:LINE: reason" in error.

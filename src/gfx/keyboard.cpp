@@ -86,10 +86,16 @@ void queuekeystroke(int code) {
     {
         std::lock_guard<std::recursive_mutex> g(layerlock);
         layer.ring[layer.tail] = code;
+        layer.ringorder[layer.tail] = ++layer.inputorder;
         layer.tail = (layer.tail + 1) % KEYRINGSIZE;
         if (layer.tail == layer.head) layer.head = (layer.head + 1) % KEYRINGSIZE;   // oldest is lost
     }
     wakeinput();
+}
+
+long long keystrokeorder() {
+    std::lock_guard<std::recursive_mutex> g(layerlock);
+    return layer.head == layer.tail ? NOINPUTORDER : layer.ringorder[layer.head];
 }
 
 int keystrokecount() {

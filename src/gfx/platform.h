@@ -73,11 +73,17 @@ struct layerstate {
     std::array<long long, NUMSCANCODES> presses{};   // times each key went down
     std::array<int, KEYRINGSIZE> ring{}; // keystrokes: 0..255 or 256 + scancode
     int head = 0, tail = 0;              // ring indices; equal means empty
+    std::array<long long, KEYRINGSIZE> ringorder{};   // each keystroke's place in the order of all input
+    long long inputorder = 0;            // keystrokes and mouse events queued so far
     long long version = 0;               // bumped whenever the visible picture may change
     bool screenopen = false;             // openscreen has run
     int textfg = 15, textbg = 0;         // text colours
     int textcol = 0, textrow = 0;        // text cursor cell (screen: 40x25)
     bool pointervisible = true;          // mouse pointer shown over the screen
+    int mousex = -1, mousey = -1;        // pointer on the picture; -1, -1 off it
+    int mouseheld = 0;                   // buttons held, MOUSELEFT and MOUSERIGHT bits
+    std::array<mouseinput, MOUSERINGSIZE> mousering{};   // mouse events in order
+    int mousehead = 0, mousetail = 0;    // ring indices; equal means empty
 };
 
 extern layerstate layer;
@@ -90,6 +96,15 @@ inline void touchedwork() {
 
 // Backends feed the keyboard through these (they take the lock and give the wake signal).
 void keyevent(int scancode, bool down);   // held state; does not queue a keystroke
+
+// Backends feed the mouse through this one routine (it takes the lock and gives the wake signal).
+// kind is MOUSEMOVE, MOUSEDOWN or MOUSEUP with value the button (MOUSELEFT, MOUSERIGHT), or
+// MOUSEWHEEL or MOUSESIDEWHEEL with value the steps (> 0 away from the user, or to the right).
+// x, y is the pointer's place in the 320x200 picture, whatever the window's scale and black bars;
+// a place off the picture (the bars, outside the window) counts as -1, -1. A wheel event takes the
+// place where the pointer is. Moves that follow one another are merged into the last one, and a
+// full ring loses its oldest event, so a backend may feed every motion it sees.
+void mouseevent(int kind, int x, int y, int value);
 
 // ---------------------------------------------------------------- the wake signal of waits
 // Every input source gives the signal after it changed what the game reads: keyevent and

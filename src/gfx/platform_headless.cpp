@@ -87,6 +87,14 @@ static void runcommand(const autoplaycommand &c) {
     } else if (c.verb == "dump") {
         if (!writestatedump(resolvedpath(c.arg)))
             std::fprintf(stderr, "vokulo: cannot write dump %s\n", c.arg.c_str());
+    } else if (c.verb == "mouse") {
+        mouseevent(MOUSEMOVE, c.x, c.y, 0);
+    } else if (c.verb == "mousedown" || c.verb == "mouseup") {
+        int x, y;
+        mouseposition(x, y);
+        mouseevent(c.verb == "mousedown" ? MOUSEDOWN : MOUSEUP, x, y, c.value);
+    } else if (c.verb == "wheel") {
+        mouseevent(MOUSEWHEEL, 0, 0, c.value);
     } else if (c.verb == "quit") {
         endprogram(0);
     }

@@ -3,6 +3,7 @@
 
 #include <atomic>
 #include <chrono>
+#include <cmath>
 #include <condition_variable>
 #include <cstdio>
 #include <cstdlib>
@@ -547,6 +548,50 @@ static void releaseallkeys() {
     for (int sc = 0; sc < NUMSCANCODES; ++sc) keyboardkey(sc, false);
 }
 
+// ---------------------------------------------------------------- mouse
+// The picture pixel under a point of the window (in the window's own units, which may differ from
+// the renderer's pixels); -1, -1 on the black bars. The picture is where the last present put it:
+// a click goes where the person saw the picture, even when a resize waits behind it in the events.
+static void picturepoint(int wx, int wy, int &px, int &py) {
+    int ww = 0, wh = 0, rw = 0, rh = 0;
+    SDL_GetWindowSize(sdl.window, &ww, &wh);
+    px = py = -1;
+    if (ww <= 0 || wh <= 0 || SDL_GetRendererOutputSize(sdl.renderer, &rw, &rh) != 0) return;
+    double ox = (wx + 0.5) * rw / ww - sdl.picture.x, oy = (wy + 0.5) * rh / wh - sdl.picture.y;
+    int x = static_cast<int>(std::floor(ox * SCREENW / sdl.picture.w));
+    int y = static_cast<int>(std::floor(oy * SCREENH / sdl.picture.h));
+    if (x < 0 || x >= SCREENW || y < 0 || y >= SCREENH) return;
+    px = x;
+    py = y;
+}
+
+// The layer's button for an SDL button, or 0 for one the game does not use.
+static int buttonof(Uint8 button) {
+    if (button == SDL_BUTTON_LEFT) return MOUSELEFT;
+    if (button == SDL_BUTTON_RIGHT) return MOUSERIGHT;
+    return 0;
+}
+
+// A pointer move or a button, fed to the layer at its place on the picture.
+static void handlemouse(int kind, int wx, int wy, int button) {
+    int px, py;
+    picturepoint(wx, wy, px, py);
+    mouseevent(kind, px, py, button);
+}
+
+// Wheel steps: up and down turn the wheel, left and right scroll sideways.
+static void handlewheel(const SDL_MouseWheelEvent &w) {
+    mouseevent(MOUSEWHEEL, 0, 0, w.y);
+    mouseevent(MOUSESIDEWHEEL, 0, 0, w.x);
+}
+
+// Lets go of the buttons held, so that none stays down while the window cannot see its release.
+static void releaseallbuttons() {
+    int held = mousebuttons();
+    for (int b : {MOUSELEFT, MOUSERIGHT})
+        if (held & b) mouseevent(MOUSEUP, -1, -1, b);
+}
+
 // ---------------------------------------------------------------- events
 // A key going down or up: held state, Alt+Enter, keystrokes of keys without text.
 static void handlekey(const SDL_KeyboardEvent &k) {
@@ -570,7 +615,11 @@ static void handlewindow(const SDL_WindowEvent &w, bool &redraw) {
     case SDL_WINDOWEVENT_EXPOSED:
     case SDL_WINDOWEVENT_SIZE_CHANGED:
     case SDL_WINDOWEVENT_RESTORED: redraw = true; break;
-    case SDL_WINDOWEVENT_FOCUS_LOST: releaseallkeys(); break;
+    case SDL_WINDOWEVENT_FOCUS_LOST:
+        releaseallkeys();
+        releaseallbuttons();
+        break;
+    case SDL_WINDOWEVENT_LEAVE: mouseevent(MOUSEMOVE, -1, -1, 0); break;
     case SDL_WINDOWEVENT_CLOSE: finish(0);
     default: break;
     }
@@ -589,6 +638,13 @@ static void handleevent(const SDL_Event &e, bool &redraw) {
     case SDL_TEXTINPUT:
         if (!controlheld()) typedtext(e.text.text);   // Ctrl combinations queue their control character
         break;
+    case SDL_MOUSEMOTION: handlemouse(MOUSEMOVE, e.motion.x, e.motion.y, 0); break;
+    case SDL_MOUSEBUTTONDOWN:
+    case SDL_MOUSEBUTTONUP:
+        if (buttonof(e.button.button))
+            handlemouse(e.type == SDL_MOUSEBUTTONDOWN ? MOUSEDOWN : MOUSEUP, e.button.x, e.button.y, buttonof(e.button.button));
+        break;
+    case SDL_MOUSEWHEEL: handlewheel(e.wheel); break;
     case SDL_WINDOWEVENT: handlewindow(e.window, redraw); break;
     case SDL_CONTROLLERDEVICEADDED: padadded(e.cdevice.which); break;
     case SDL_CONTROLLERDEVICEREMOVED: padremoved(e.cdevice.which); break;

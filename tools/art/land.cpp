@@ -396,7 +396,6 @@ std::vector<landtile> landtiles() {
         {40, [] { return grass(40); }, 0, nullptr},
         {41, [] { return grass(41); }, 0, nullptr},
         {42, [] { return grass(42); }, 0, nullptr},
-        {43, [] { return ondirt("gate", 2); }, 7, nullptr},
         {49, [] { return water(49); }, 8, nullptr},
         {50, [] { return water(50); }, 8, nullptr},
         {200, [] { return arenaground(false); }, 0, nullptr},
