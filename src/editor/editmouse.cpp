@@ -149,8 +149,9 @@ bool editmouse(const mouseinput &m) {
         }
         break;
     case MOUSEDOWN:
-        if (palettepick(m.x, m.y)) changed = true;
-        else if (m.value == MOUSELEFT && inwindow(m.x, m.y)) {
+        if (palettepick(m.x, m.y)) {
+            changed = true;
+        } else if (m.value == MOUSELEFT && inwindow(m.x, m.y)) {
             beginstroke(m.x, m.y);
             changed = true;
         } else if (m.value == MOUSERIGHT) {
