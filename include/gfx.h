@@ -158,7 +158,16 @@ void resetgfx();                             // pages, palette, keys, ring, text
 // ---------------------------------------------------------------- font
 extern std::array<std::string, NUMGLYPHS> fontglyphs;   // 5x5 glyphs as read from FONT.DAT
 
+// A glyph as bits, kept with the text it was made from: row r, bit c - 1 for column c (1..5).
+struct glyphbits {
+    std::string from;
+    std::array<uint8_t, 5> rows{};
+    bool made = false;
+};
+extern std::array<glyphbits, NUMGLYPHS> glyphmasks;      // made from fontglyphs as text is drawn
+
 void loadfont();                                         // reads FONT.DAT of the working directory
+void resetfont();                                        // empty glyphs
 void drawtext(int x, int y, const std::string &text, int colour);   // 6-pixel advance, no background
 
 // ---------------------------------------------------------------- sprite sheets

@@ -1,5 +1,6 @@
 // The screen layer: clipping, lines and boxes, the keystroke ring, bitmap loading, the font.
 #include <cstring>
+#include <random>
 
 #include "../src/gfx/autoplay.h"
 #include "gfx.h"
@@ -724,6 +725,46 @@ TEST_F(font, glyph_lines_ink_columns_one_to_five_and_advance_six) {
     clearpage();
     drawtext(316, 198, "B", 9);   // pixels off the screen are skipped
     EXPECT_EQ(inked(), 6);
+}
+
+// drawtext as the glyph rule reads: position 5 row + col of the glyph's line, "1" inks pixel
+// (x + 6k + col, y + row), by setpixel.
+void plaindrawtext(int x, int y, const std::string &text, int colour) {
+    for (size_t k = 0; k < text.size(); ++k) {
+        const std::string &g = fontglyphs[static_cast<unsigned char>(text[k])];
+        for (int row = 0; row < 5; ++row)
+            for (int col = 1; col <= 5; ++col) {
+                size_t pos = 5 * row + col;
+                if (pos <= g.size() && g[pos - 1] == '1') setpixel(x + 6 * static_cast<int>(k) + col, y + row, colour);
+            }
+    }
+}
+
+// Random glyph lines (any characters, any length) and texts at places on and off the screen;
+// glyphs changed between texts are drawn as they now read.
+TEST_F(font, text_is_inked_as_the_glyph_rule_reads) {
+    std::mt19937 gen(77);
+    std::uniform_int_distribution<int> len(0, 32), pick(0, 3), code(0, 255), place(-40, 330);
+    auto randomglyph = [&] {
+        std::string g;
+        for (int n = len(gen); n > 0; --n) g += "101x"[pick(gen)];
+        return g;
+    };
+    for (std::string &g : fontglyphs) g = randomglyph();
+    std::vector<uint8_t> mine(64000), plain(64000);
+    for (int i = 0; i < 400; ++i) {
+        std::string text;
+        for (int n = len(gen); n > 0; --n) text += static_cast<char>(code(gen));
+        int x = place(gen), y = place(gen) % 210, colour = code(gen);
+        clearpage();
+        drawtext(x, y, text, colour);
+        copypage(workpagenumber(), mine.data());
+        clearpage();
+        plaindrawtext(x, y, text, colour);
+        copypage(workpagenumber(), plain.data());
+        ASSERT_EQ(mine, plain) << "text " << i;
+        fontglyphs[code(gen)] = randomglyph();   // the next texts see the glyph as it is now
+    }
 }
 
 TEST_F(font, a_missing_font_draws_nothing) {

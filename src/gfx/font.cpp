@@ -1,11 +1,12 @@
 // The 5x5 bitmap font: reading FONT.DAT and drawing text with it.
 #include <fstream>
 
-#include "gfx.h"
+#include "platform.h"
 
 namespace vk {
 
 std::array<std::string, NUMGLYPHS> fontglyphs;
+std::array<glyphbits, NUMGLYPHS> glyphmasks;
 
 void loadfont() {
     fontglyphs.fill(std::string());
@@ -18,16 +19,48 @@ void loadfont() {
     }
 }
 
-void drawtext(int x, int y, const std::string &text, int colour) {
-    for (size_t k = 0; k < text.size(); ++k) {
-        const std::string &g = fontglyphs[static_cast<unsigned char>(text[k])];
-        int o = 6 * static_cast<int>(k);
-        for (int row = 0; row < 5; ++row)
-            for (int col = 1; col <= 5; ++col) {
-                size_t pos = 5 * row + col;   // counted from 1
-                if (pos <= g.size() && g[pos - 1] == '1') setpixel(x + o + col, y + row, colour);
-            }
+// The glyph of a character code as bits, made again whenever its text in fontglyphs changed.
+static const glyphbits &bitsof(unsigned char code) {
+    glyphbits &g = glyphmasks[code];
+    const std::string &text = fontglyphs[code];
+    if (g.made && g.from == text) return g;
+    g.from = text;
+    g.made = true;
+    for (int row = 0; row < 5; ++row) {
+        g.rows[row] = 0;
+        for (int col = 1; col <= 5; ++col) {
+            size_t pos = 5 * row + col;   // counted from 1
+            if (pos <= text.size() && text[pos - 1] == '1') g.rows[row] |= static_cast<uint8_t>(1 << (col - 1));
+        }
     }
+    return g;
+}
+
+// Inks the text's pixels in one colour, the lock taken once for the whole text.
+void drawtext(int x, int y, const std::string &text, int colour) {
+    std::lock_guard<std::recursive_mutex> lk(layerlock);
+    uint8_t *page = layer.pages[layer.work].data();
+    bool inked = false;
+    for (size_t k = 0; k < text.size(); ++k) {
+        const glyphbits &g = bitsof(static_cast<unsigned char>(text[k]));
+        long long left = static_cast<long long>(x) + 6 * static_cast<long long>(k);
+        for (int row = 0; row < 5; ++row) {
+            long long py = static_cast<long long>(y) + row;
+            if (g.rows[row] == 0 || py < 0 || py >= SCREENH) continue;
+            for (int col = 1; col <= 5; ++col) {
+                long long px = left + col;
+                if (!(g.rows[row] & (1 << (col - 1))) || px < 0 || px >= SCREENW) continue;
+                page[py * SCREENW + px] = static_cast<uint8_t>(colour);
+                inked = true;
+            }
+        }
+    }
+    if (inked) touchedwork();
+}
+
+void resetfont() {
+    fontglyphs.fill(std::string());
+    glyphmasks.fill(glyphbits{});
 }
 
 }  // namespace vk

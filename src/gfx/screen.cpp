@@ -238,7 +238,7 @@ void resetgfx() {
     busynote.clear();
     seedrandom(0);
     resetterminal();
-    fontglyphs.fill(std::string());
+    resetfont();
     resetsprites();
 }
 
