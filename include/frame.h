@@ -36,6 +36,7 @@ struct runoptions {
     std::string editormap;       // the map the editor opens without asking; empty: ask "Enter Map:"
     bool window = false;         // a window instead of full screen
     int scale = 3;               // window scale
+    std::string renderer = "auto";   // how the window presents: "auto", "gpu" or "software"
     bool seeded = false;         // a seed was given
     double seed = 0;             // the seed
     bool headless = false;       // no window, virtual clock, autoplay

@@ -137,6 +137,9 @@ TEST_F(program, the_command_line_rejects_unknown_options_and_bad_values) {
         {"--root /nonexistent/dir --headless", 2, "root"},
         {"--input x.play", 2, "headless"},
         {"--headless --input missing.play", 2, "missing.play"},
+        {"--renderer", 2, "needs"},
+        {"--renderer opengl", 2, "bad renderer \"opengl\" (auto, gpu or software)"},
+        {"--renderer software --headless --input missing.play", 2, "missing.play"},   // the renderer is taken
     };
     for (const optcase &c : cases) {
         SCOPED_TRACE(c.args);

@@ -14,7 +14,8 @@
 namespace vk {
 
 static const char *usage =
-    "usage: vokulo [--root DIR] [--editor [MAP]] [--window] [--scale N] [--seed N] [--headless] [--input FILE]\n"
+    "usage: vokulo [--root DIR] [--editor [MAP]] [--window] [--scale N] [--renderer auto|gpu|software] [--seed N]\n"
+    "              [--headless] [--input FILE]\n"
     "              [--save-dir DIR] [--load FILE] [--help] [--version]\n"
     "       vokulo --render-map MAP FILE.png [--root DIR] [--layer ground|overlay|collision|all]\n";
 
@@ -72,6 +73,15 @@ int parseoptions(int argc, char **argv, runoptions &out, std::string &error) {
                 return 2;
             }
             out.scale = static_cast<int>(n);
+        } else if (a == "--renderer") {
+            const char *v = value("auto, gpu or software");
+            if (!v) return 2;
+            std::string r = v;
+            if (r != "auto" && r != "gpu" && r != "software") {
+                error = "bad renderer \"" + r + "\" (auto, gpu or software)";
+                return 2;
+            }
+            out.renderer = r;
         } else if (a == "--seed") {
             const char *v = value("a number");
             if (!v) return 2;

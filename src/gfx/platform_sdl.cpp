@@ -5,10 +5,12 @@
 #include <chrono>
 #include <cmath>
 #include <condition_variable>
+#include <cctype>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <mutex>
+#include <string>
 #include <thread>
 
 #include "frame.h"
@@ -279,11 +281,37 @@ static bool createwindow() {
     return sdl.window != nullptr;
 }
 
-// Creates the renderer, scaling with nearest pixels; showtexture places the picture.
+// Whether an accelerated renderer draws through OpenGL done in software, on the processor: Mesa's
+// llvmpipe, softpipe or swrast, where no GPU is to be had. SDL's own software path is then cheaper.
+static bool rasterisesinsoftware(SDL_Renderer *renderer) {
+    SDL_RendererInfo info;
+    if (SDL_GetRendererInfo(renderer, &info) != 0 || (info.flags & SDL_RENDERER_SOFTWARE)) return false;
+    if (!info.name || std::strncmp(info.name, "opengl", 6) != 0) return false;   // opengl, opengles, opengles2
+    using glgetstring = const unsigned char *(*)(unsigned int);
+    auto getstring = reinterpret_cast<glgetstring>(SDL_GL_GetProcAddress("glGetString"));
+    const unsigned int GLRENDERER = 0x1F01;
+    const unsigned char *name = getstring ? getstring(GLRENDERER) : nullptr;
+    if (!name) return false;
+    std::string lower(reinterpret_cast<const char *>(name));
+    for (char &c : lower) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    for (const char *soft : {"llvmpipe", "softpipe", "swrast", "software rasterizer"})
+        if (lower.find(soft) != std::string::npos) return true;
+    return false;
+}
+
+// Creates the renderer, scaling with nearest pixels; showtexture places the picture. "gpu" takes
+// the accelerated renderer, "software" SDL's software path, and "auto" the accelerated one unless
+// it rasterises in software.
 static bool createrenderer() {
     SDL_SetHint(SDL_HINT_RENDER_SCALE_QUALITY, "nearest");
-    sdl.renderer = SDL_CreateRenderer(sdl.window, -1, SDL_RENDERER_PRESENTVSYNC);
-    if (!sdl.renderer) sdl.renderer = SDL_CreateRenderer(sdl.window, -1, 0);
+    if (options.renderer != "software") {
+        sdl.renderer = SDL_CreateRenderer(sdl.window, -1, SDL_RENDERER_ACCELERATED | SDL_RENDERER_PRESENTVSYNC);
+        if (!sdl.renderer) sdl.renderer = SDL_CreateRenderer(sdl.window, -1, SDL_RENDERER_ACCELERATED);
+        if (sdl.renderer && options.renderer == "auto" && rasterisesinsoftware(sdl.renderer)) {
+            SDL_DestroyRenderer(sdl.renderer);
+            sdl.renderer = nullptr;
+        }
+    }
     if (!sdl.renderer) sdl.renderer = SDL_CreateRenderer(sdl.window, -1, SDL_RENDERER_SOFTWARE);
     return sdl.renderer != nullptr;
 }

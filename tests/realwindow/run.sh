@@ -96,4 +96,18 @@ wait "$vpid"
 status=$?
 vpid=
 [ "$status" = 0 ] || fail "the program ended with status $status, not 0"
-echo "realwindow: window opened, title shown scaled 2x, key taken, Esc ended the program with status 0"
+
+# Either way of presenting shows the same picture: the accelerated renderer (here Mesa's, in
+# software) and SDL's own software path, which --renderer auto takes where there is no GPU.
+for renderer in gpu software; do
+    printf ' ' | "$vokulo" --window --scale 2 --renderer "$renderer" --root "$game" >"$work/out" 2>&1 &
+    vpid=$!
+    wid=$(timeout 30 xdotool search --sync --name '^Vokulo$' 2>/dev/null | head -n 1)
+    [ -n "$wid" ] || fail "no window appeared with --renderer $renderer"
+    eval "$(xdotool getwindowgeometry --shell "$wid")"
+    pollshot same "$title" "title-$renderer.ppm" 300 || fail "--renderer $renderer does not show the title scaled 2x"
+    kill "$vpid" 2>/dev/null
+    wait "$vpid" 2>/dev/null
+    vpid=
+done
+echo "realwindow: window opened, title shown scaled 2x, key taken, Esc ended the program with status 0; both renderers show the title"
