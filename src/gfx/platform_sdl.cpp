@@ -55,6 +55,7 @@ struct sdlstate {
     SDL_Renderer *renderer = nullptr;
     SDL_Texture *texture = nullptr;
     bool fullscreen = false;                     // full screen is wanted
+    bool softwarepath = false;                   // presents through SDL's software renderer
     bool covering = false;                       // ... and had by a borderless window over the display
     picturearea picture;                         // where the last present put the picture
     bool pointervisible = true;                  // mouse pointer shown over the window
@@ -281,36 +282,35 @@ static bool createwindow() {
     return sdl.window != nullptr;
 }
 
-// Whether an accelerated renderer draws through OpenGL done in software, on the processor: Mesa's
-// llvmpipe, softpipe or swrast, where no GPU is to be had. SDL's own software path is then cheaper.
-static bool rasterisesinsoftware(SDL_Renderer *renderer) {
-    SDL_RendererInfo info;
-    if (SDL_GetRendererInfo(renderer, &info) != 0 || (info.flags & SDL_RENDERER_SOFTWARE)) return false;
-    if (!info.name || std::strncmp(info.name, "opengl", 6) != 0) return false;   // opengl, opengles, opengles2
-    using glgetstring = const unsigned char *(*)(unsigned int);
-    auto getstring = reinterpret_cast<glgetstring>(SDL_GL_GetProcAddress("glGetString"));
-    const unsigned int GLRENDERER = 0x1F01;
-    const unsigned char *name = getstring ? getstring(GLRENDERER) : nullptr;
-    if (!name) return false;
-    std::string lower(reinterpret_cast<const char *>(name));
-    for (char &c : lower) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-    for (const char *soft : {"llvmpipe", "softpipe", "swrast", "software rasterizer"})
-        if (lower.find(soft) != std::string::npos) return true;
-    return false;
+// Whether OpenGL here is done in software, on the processor: Mesa's llvmpipe, softpipe or swrast,
+// where no GPU is to be had. SDL's accelerated renderer would draw through it, and SDL's own
+// software path costs far less. Asked of a hidden window of its own.
+static bool openglinsoftware() {
+    SDL_Window *probe = SDL_CreateWindow("", 0, 0, 1, 1, SDL_WINDOW_OPENGL | SDL_WINDOW_HIDDEN);
+    if (!probe) return false;
+    bool soft = false;
+    if (SDL_GLContext context = SDL_GL_CreateContext(probe)) {
+        using glgetstring = const unsigned char *(*)(unsigned int);
+        auto getstring = reinterpret_cast<glgetstring>(SDL_GL_GetProcAddress("glGetString"));
+        const unsigned int GLRENDERER = 0x1F01;
+        const unsigned char *name = getstring ? getstring(GLRENDERER) : nullptr;
+        std::string lower(name ? reinterpret_cast<const char *>(name) : "");
+        for (char &c : lower) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+        for (const char *software : {"llvmpipe", "softpipe", "swrast", "software rasterizer"})
+            if (lower.find(software) != std::string::npos) soft = true;
+        SDL_GL_DeleteContext(context);
+    }
+    SDL_DestroyWindow(probe);
+    return soft;
 }
 
-// Creates the renderer, scaling with nearest pixels; showtexture places the picture. "gpu" takes
-// the accelerated renderer, "software" SDL's software path, and "auto" the accelerated one unless
-// it rasterises in software.
+// Creates the renderer, scaling with nearest pixels; showtexture places the picture: SDL's
+// software path when it was chosen, else the accelerated renderer (the software path when none).
 static bool createrenderer() {
     SDL_SetHint(SDL_HINT_RENDER_SCALE_QUALITY, "nearest");
-    if (options.renderer != "software") {
+    if (!sdl.softwarepath) {
         sdl.renderer = SDL_CreateRenderer(sdl.window, -1, SDL_RENDERER_ACCELERATED | SDL_RENDERER_PRESENTVSYNC);
         if (!sdl.renderer) sdl.renderer = SDL_CreateRenderer(sdl.window, -1, SDL_RENDERER_ACCELERATED);
-        if (sdl.renderer && options.renderer == "auto" && rasterisesinsoftware(sdl.renderer)) {
-            SDL_DestroyRenderer(sdl.renderer);
-            sdl.renderer = nullptr;
-        }
     }
     if (!sdl.renderer) sdl.renderer = SDL_CreateRenderer(sdl.window, -1, SDL_RENDERER_SOFTWARE);
     return sdl.renderer != nullptr;
@@ -378,11 +378,25 @@ static void leavefullscreen() {
 }
 
 // Alt+Enter: between full screen on the desktop and a window.
+// The software path's renderer made anew after the window moved and changed size by the program's
+// own hand: SDL's software renderer keeps a window surface placed for the window as it was.
+static void renewsoftwarepath() {
+    if (!sdl.softwarepath) return;
+    SDL_PumpEvents();
+    if (sdl.texture) SDL_DestroyTexture(sdl.texture);
+    if (sdl.renderer) SDL_DestroyRenderer(sdl.renderer);
+    sdl.texture = nullptr;
+    sdl.renderer = nullptr;
+    if (createrenderer()) createtexture();
+    sdl.shownversion = -1;   // the new texture holds no frame yet
+}
+
 static void togglefullscreen() {
     if (sdl.fullscreen)
         leavefullscreen();
     else
         enterfullscreen();
+    renewsoftwarepath();
 }
 
 // Whether a video driver shows a picture to someone. SDL falls back to drivers that show nothing;
@@ -410,8 +424,15 @@ static bool startvideo() {
 static bool opendisplay() {
     sdl.wakeevent = SDL_RegisterEvents(1);
     if (sdl.wakeevent == static_cast<Uint32>(-1)) return false;
+    // Decided before the window exists: SDL makes a window anew, at its old place, for a software
+    // renderer after an OpenGL one.
+    sdl.softwarepath = options.renderer == "software" || (options.renderer == "auto" && openglinsoftware());
     if (!createwindow() || !createrenderer() || !createtexture()) return false;
-    if (sdl.fullscreen) settlefullscreen();
+    if (sdl.fullscreen) {
+        settlefullscreen();
+        renewsoftwarepath();
+        if (!sdl.texture) return false;
+    }
     // Gamepads are a bonus: without the subsystem the game is played with the keyboard. The pads
     // already plugged in come as events of their own.
     SDL_InitSubSystem(SDL_INIT_GAMECONTROLLER);
