@@ -378,25 +378,11 @@ static void leavefullscreen() {
 }
 
 // Alt+Enter: between full screen on the desktop and a window.
-// The software path's renderer made anew after the window moved and changed size by the program's
-// own hand: SDL's software renderer keeps a window surface placed for the window as it was.
-static void renewsoftwarepath() {
-    if (!sdl.softwarepath) return;
-    SDL_PumpEvents();
-    if (sdl.texture) SDL_DestroyTexture(sdl.texture);
-    if (sdl.renderer) SDL_DestroyRenderer(sdl.renderer);
-    sdl.texture = nullptr;
-    sdl.renderer = nullptr;
-    if (createrenderer()) createtexture();
-    sdl.shownversion = -1;   // the new texture holds no frame yet
-}
-
 static void togglefullscreen() {
     if (sdl.fullscreen)
         leavefullscreen();
     else
         enterfullscreen();
-    renewsoftwarepath();
 }
 
 // Whether a video driver shows a picture to someone. SDL falls back to drivers that show nothing;
@@ -427,12 +413,11 @@ static bool opendisplay() {
     // Decided before the window exists: SDL makes a window anew, at its old place, for a software
     // renderer after an OpenGL one.
     sdl.softwarepath = options.renderer == "software" || (options.renderer == "auto" && openglinsoftware());
+    // The software path straight to the window: SDL would otherwise show the window's surface
+    // through an OpenGL texture of its own, and make the window anew for it.
+    if (sdl.softwarepath) SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
     if (!createwindow() || !createrenderer() || !createtexture()) return false;
-    if (sdl.fullscreen) {
-        settlefullscreen();
-        renewsoftwarepath();
-        if (!sdl.texture) return false;
-    }
+    if (sdl.fullscreen) settlefullscreen();
     // Gamepads are a bonus: without the subsystem the game is played with the keyboard. The pads
     // already plugged in come as events of their own.
     SDL_InitSubSystem(SDL_INIT_GAMECONTROLLER);
