@@ -1,15 +1,19 @@
 # Vokulo: `make play` builds and runs the demo, `make test` builds and runs every test headless,
 # `make check GAME=DIR` checks a game's data folder, `make web` builds the page that plays a game in
-# a browser, `make test-web` tests that page in Chromium.
+# a browser, `make test-web` tests that page in Chromium, `make fuzz` runs the fuzz targets and
+# `make test-tsan` the window tests under ThreadSanitizer.
 BUILD ?= build
 SANBUILD ?= build-sanitize
+FUZZBUILD ?= build-fuzz
+TSANBUILD ?= build-tsan
+FUZZ_SECONDS ?= 60
 WEBBUILD ?= build-emscripten
 WEBOUT ?= build-web
 JOBS ?= $(shell nproc)
 GAME = $(BUILD)/game
 WEBTESTS = tests/web
 
-.PHONY: all deps configure build play check test test-sanitize bench web test-web clean
+.PHONY: all deps configure build play check test test-sanitize fuzz test-tsan bench web test-web clean
 
 all: build
 
@@ -42,6 +46,26 @@ test-sanitize: deps
 	@cmake --build $(SANBUILD) -j $(JOBS)
 	ASAN_OPTIONS=detect_leaks=0 UBSAN_OPTIONS=print_stacktrace=1 ctest --test-dir $(SANBUILD) --output-on-failure -j $(JOBS)
 
+# The libFuzzer targets (clang, AddressSanitizer and UBSan), each run FUZZ_SECONDS on its seeds in
+# fuzz/corpus and on what earlier runs found; a finding fails with the report and the input.
+fuzz:
+	@bash tools/install-deps.sh clang
+	@cmake -S . -B $(FUZZBUILD) -DCMAKE_CXX_COMPILER=clang++ -DCMAKE_BUILD_TYPE=RelWithDebInfo -DVOKULO_FUZZ=ON \
+		-DVOKULO_TESTS=OFF -DVOKULO_BENCH=OFF >/dev/null
+	@cmake --build $(FUZZBUILD) -j $(JOBS) --target fuzztargets
+	bash fuzz/run.sh $(FUZZBUILD) $(FUZZ_SECONDS)
+
+# The real-window test and a scripted window session under ThreadSanitizer (clang); reports from the
+# system's GL driver are suppressed (tests/realwindow/tsan.supp), any other ends the run.
+TSAN_OPTIONS_RUN = suppressions=$(abspath tests/realwindow/tsan.supp) halt_on_error=1 exitcode=66
+test-tsan:
+	@bash tools/install-deps.sh clang
+	@cmake -S . -B $(TSANBUILD) -DCMAKE_CXX_COMPILER=clang++ -DCMAKE_BUILD_TYPE=RelWithDebInfo -DVOKULO_TSAN=ON \
+		-DVOKULO_TESTS=OFF -DVOKULO_BENCH=OFF >/dev/null
+	@cmake --build $(TSANBUILD) -j $(JOBS) --target vokulo gamedata
+	TSAN_OPTIONS="$(TSAN_OPTIONS_RUN)" bash tests/realwindow/run.sh $(TSANBUILD)/vokulo $(TSANBUILD)/game
+	TSAN_OPTIONS="$(TSAN_OPTIONS_RUN)" bash tests/realwindow/session.sh $(TSANBUILD)/vokulo $(TSANBUILD)/game
+
 bench: build
 	$(BUILD)/bench/vokulo_bench
 
@@ -68,4 +92,4 @@ test-web:
 	    node --test $(WEBTESTS)/page.test.js
 
 clean:
-	rm -rf $(BUILD) $(SANBUILD) $(WEBBUILD) $(WEBOUT)
+	rm -rf $(BUILD) $(SANBUILD) $(FUZZBUILD) $(TSANBUILD) $(WEBBUILD) $(WEBOUT)

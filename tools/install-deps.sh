@@ -1,9 +1,10 @@
 #!/usr/bin/env bash
 # Installs the Debian packages a build needs, when any is missing.
-# usage: install-deps.sh [web] [browser]
+# usage: install-deps.sh [web] [browser] [clang]
 #   (none)   the native build, the game and its tests
 #   web      the web build: Emscripten, and Node.js where no `node` is on PATH
 #   browser  the browser tests: Chromium, and npm where no `npm` is on PATH
+#   clang    the fuzz targets and the ThreadSanitizer build: clang with libFuzzer and the sanitizer runtimes
 set -euo pipefail
 packages=(cmake g++ make pkg-config libsdl2-dev libgtest-dev libbenchmark-dev libpng-dev libstb-dev nlohmann-json3-dev xvfb xdotool)
 # Installed without the packages they only recommend: ImageMagick's would bring Ghostscript and more,
@@ -20,7 +21,10 @@ for group in "$@"; do
       command -v node >/dev/null 2>&1 || packages+=(nodejs)
       command -v npm >/dev/null 2>&1 || packages+=(npm)
       ;;
-    *) echo "install-deps.sh: unknown group $group (web, browser)" >&2; exit 2 ;;
+    clang)
+      packages+=(clang libclang-rt-dev)
+      ;;
+    *) echo "install-deps.sh: unknown group $group (web, browser, clang)" >&2; exit 2 ;;
   esac
 done
 # The packages of a list that are not installed yet.

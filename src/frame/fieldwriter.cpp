@@ -15,7 +15,8 @@ std::string numberfield(int32_t n) { return std::to_string(std::max(n, LOWESTNUM
 // A text that the reader cannot give back in full is written as what it would read: no line ends
 // or quotes (no field holds them), no leading blanks (they are dropped), at most TEXTFIELDMAX
 // characters. A comma needs quotes; a quoted text of the full length leaves its closing quote
-// out, since the reader stops at the length before it would see it.
+// out, since the reader stops at the length before it would see it. (Like every field of the full
+// length, such a text is followed by an empty field: the reader leaves its separator.)
 std::string textfield(const std::string &text) {
     std::string t;
     for (char c : text)

@@ -96,6 +96,7 @@ wait "$vpid"
 status=$?
 vpid=
 [ "$status" = 0 ] || fail "the program ended with status $status, not 0"
+if grep -q "ThreadSanitizer" "$work/out"; then fail "ThreadSanitizer reported on the program"; fi
 
 # Either way of presenting shows the same picture: the accelerated renderer (here Mesa's, in
 # software) and SDL's own software path, which --renderer auto takes where there is no GPU.
@@ -109,5 +110,6 @@ for renderer in gpu software; do
     kill "$vpid" 2>/dev/null
     wait "$vpid" 2>/dev/null
     vpid=
+    if grep -q "ThreadSanitizer" "$work/out"; then fail "ThreadSanitizer reported with --renderer $renderer"; fi
 done
 echo "realwindow: window opened, title shown scaled 2x, key taken, Esc ended the program with status 0; both renderers show the title"

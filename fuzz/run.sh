@@ -1,0 +1,50 @@
+#!/usr/bin/env bash
+# Runs each fuzz target for SECONDS on its seed corpus (fuzz/corpus/TARGET) and on what earlier runs
+# found (BUILD/fuzz-corpus/TARGET). A crash, leak, hang or sanitizer report ends the run with
+# status 1, the report and the input that caused it.
+# usage: run.sh BUILD SECONDS [TARGET...]
+set -u
+build=$(cd "$1" && pwd)
+seconds=$2
+shift 2
+here=$(cd "$(dirname "$0")" && pwd)
+targets=("$@")
+[ ${#targets[@]} -eq 0 ] && targets=(bitmap fields font map fight script autoplay)
+
+# The longest input each target tries: a little more than its largest seed.
+declare -A maxlen=([bitmap]=8192 [fields]=4096 [font]=8192 [map]=16384 [fight]=4096 [script]=8192 [autoplay]=16384)
+
+# The targets play the game in scratch folders of their own; memory is quicker than a disk for them.
+# What the game prints goes to the log (its standard output is closed), shown only on a finding.
+if [ -z "${TMPDIR:-}" ] && [ -d /dev/shm ] && [ -w /dev/shm ]; then export TMPDIR=/dev/shm; fi
+export ASAN_OPTIONS="${ASAN_OPTIONS:-detect_leaks=1:abort_on_error=1}"
+export UBSAN_OPTIONS="${UBSAN_OPTIONS:-halt_on_error=1:print_stacktrace=1}"
+
+failed=0
+for t in "${targets[@]}"; do
+    program="$build/fuzz/fuzz_$t"
+    [ -x "$program" ] || { echo "fuzz: $program is missing (make fuzz builds it)" >&2; exit 2; }
+    [ -n "${maxlen[$t]:-}" ] || { echo "fuzz: unknown target $t" >&2; exit 2; }
+    found="$build/fuzz-corpus/$t"
+    artifacts="$build/fuzz-artifacts/$t"
+    log="$build/fuzz-artifacts/$t.log"
+    mkdir -p "$found" "$artifacts"
+    rm -f "$artifacts"/*
+    "$program" -max_total_time="$seconds" -timeout=20 -rss_limit_mb=2560 -max_len="${maxlen[$t]}" \
+        -close_fd_mask=1 -print_final_stats=1 -artifact_prefix="$artifacts/" "$found" "$here/corpus/$t" >"$log" 2>&1
+    status=$?
+    runs=$(sed -n 's/^stat::number_of_executed_units: *//p' "$log")
+    if [ $status -eq 0 ] && [ -z "$(ls -A "$artifacts")" ]; then
+        echo "fuzz: $t: ${runs:-?} inputs in ${seconds}s, no finding"
+        continue
+    fi
+    failed=1
+    echo "fuzz: $t: FAILED (status $status) after ${runs:-?} inputs; the report:" >&2
+    grep -v '^#[0-9]\|^INFO:\|^stat::' "$log" | head -n 80 | sed 's/^/  /' >&2
+    for input in "$artifacts"/*; do
+        [ -f "$input" ] || continue
+        echo "fuzz: $t: the input, $input ($(stat -c %s "$input") bytes), replayed by: $program $input" >&2
+        od -A d -c "$input" | head -n 40 | sed 's/^/  /' >&2
+    done
+done
+exit $failed

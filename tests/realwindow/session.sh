@@ -1,0 +1,103 @@
+#!/usr/bin/env bash
+# A short scripted window session under Xvfb: the demo game is walked, talked to and fought in, then
+# ended with Esc; the editor paints, saves and reloads a map, then ends with Esc. Both must end with
+# status 0 and the saved map must read back. `make test-tsan` runs it under ThreadSanitizer, whose
+# reports end the program with status 66.
+# usage: session.sh VOKULO GAMEDIR
+set -u
+vokulo=$1
+game=$2
+work=$(mktemp -d "${TMPDIR:-/tmp}/vokulo-session.XXXXXX")
+xvfb=
+vpid=
+
+cleanup() {
+    [ -n "$vpid" ] && kill "$vpid" 2>/dev/null
+    [ -n "$xvfb" ] && kill "$xvfb" 2>/dev/null
+    [ -n "$work" ] && rm -rf "$work"
+}
+trap cleanup EXIT
+trap "exit 1" TERM INT
+
+fail() {
+    echo "session: $*" >&2
+    [ -s "$work/out" ] && sed 's/^/  vokulo: /' "$work/out" >&2
+    exit 1
+}
+
+for tool in Xvfb xdotool; do
+    command -v "$tool" >/dev/null || fail "$tool is missing (tools/install-deps.sh installs it)"
+done
+cp -r "$game" "$work/game" || fail "cannot copy the game from $game"
+
+mkdir "$work/fb"
+Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp 3>"$work/display" 2>"$work/xvfb.err" &
+xvfb=$!
+for ((i = 0; i < 100; ++i)); do
+    [ -s "$work/display" ] && break
+    sleep 0.1
+done
+[ -s "$work/display" ] || fail "Xvfb did not start: $(cat "$work/xvfb.err")"
+export DISPLAY=":$(head -n 1 "$work/display")"
+unset SDL_VIDEODRIVER WAYLAND_DISPLAY
+
+# Starts the program with the console's answers on standard input and waits for its window.
+start() {
+    local answers=$1
+    shift
+    printf "$answers" | "$vokulo" --window --scale 2 --root "$work/game" "$@" >"$work/out" 2>&1 &
+    vpid=$!
+    wid=$(timeout 60 xdotool search --sync --name '^Vokulo$' 2>/dev/null | head -n 1)
+    [ -n "$wid" ] || fail "no window named Vokulo appeared"
+    timeout 10 xdotool windowfocus --sync "$wid" || fail "cannot focus the window"
+}
+
+# Keys, each held for a moment: "name" taps, "name:ms" holds for that long.
+keys() {
+    for k in "$@"; do
+        local key=${k%%:*} ms=100
+        [ "$k" != "$key" ] && ms=${k#*:}
+        timeout 10 xdotool keydown "$key" || fail "cannot press $key"
+        sleep "$(printf '0.%03d' "$ms")"
+        timeout 10 xdotool keyup "$key" || fail "cannot release $key"
+        sleep 0.05
+    done
+}
+
+# Holds Esc (tapping Space now and then for messages that wait) until the program ends; its status.
+finish() {
+    timeout 10 xdotool keydown Escape
+    for ((i = 0; i < 300; ++i)); do
+        kill -0 "$vpid" 2>/dev/null || break
+        ((i % 5 == 4)) && timeout 10 xdotool key space
+        sleep 0.1
+    done
+    timeout 10 xdotool keyup Escape
+    kill -0 "$vpid" 2>/dev/null && fail "the program did not end while Esc was held"
+    wait "$vpid"
+    local status=$?
+    vpid=
+    [ "$status" = 0 ] || fail "the $1 ended with status $status, not 0"
+    if grep -q "ThreadSanitizer" "$work/out"; then fail "ThreadSanitizer reported on the $1"; fi
+}
+
+# The game: past the title, a walk, Space to talk and read, the test battle fought with Space.
+start ' '
+sleep 1
+keys space Right:600 Down:400 space space Left:500 Up:300 space
+keys o space space Down space space space space space space
+for ((n = 0; n < 20; ++n)); do keys space; done
+finish game
+
+# The editor on a new map: brush, paint, walk the cursor, save, reload, leave.
+start 'session\n ' --editor
+sleep 1
+keys space
+keys h h h space d space s space bracketleft
+sleep 0.5
+keys bracketright period comma
+finish editor
+# Tile 3 painted on cells (0, 0), (1, 0) and (1, 1): fields 4, 55 and 56 of the file, column by column.
+saved=$(cut -d, -f1-3,4,55,56 "$work/game/KARVELT/MAPS/session.map" 2>/dev/null)
+[ "$saved" = "TILESET,land,MAP,3,3,3" ] || fail "the editor did not save the painted map (it begins: ${saved:-nothing})"
+echo "session: the game walked, talked and fought, the editor saved and reloaded a map; both ended with status 0"
