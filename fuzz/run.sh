@@ -9,10 +9,10 @@ seconds=$2
 shift 2
 here=$(cd "$(dirname "$0")" && pwd)
 targets=("$@")
-[ ${#targets[@]} -eq 0 ] && targets=(bitmap fields font map fight script autoplay)
+[ ${#targets[@]} -eq 0 ] && targets=(bitmap fields font map fight script autoplay save)
 
 # The longest input each target tries: a little more than its largest seed.
-declare -A maxlen=([bitmap]=8192 [fields]=4096 [font]=8192 [map]=16384 [fight]=4096 [script]=8192 [autoplay]=16384)
+declare -A maxlen=([bitmap]=8192 [fields]=4096 [font]=8192 [map]=16384 [fight]=4096 [script]=8192 [autoplay]=16384 [save]=32768)
 
 # The targets play the game in scratch folders of their own; memory is quicker than a disk for them.
 # What the game prints goes to the log (its standard output is closed), shown only on a finding.
