@@ -53,19 +53,18 @@ struct soakrun {
     std::string err;
 };
 
-// Runs the program headless in `root` with the autoplay file and the console's answers.
-soakrun runsoak(const std::string &root, const std::string &input, const std::string &answers, bool editor) {
-    std::string inputfile = root + "/soak.play", answerfile = root + "/answers.txt", errfile = root + "/soak.err";
+// Runs the program headless in `root` with the autoplay file: the game, or the editor on map "soakmap".
+soakrun runsoak(const std::string &root, const std::string &input, bool editor) {
+    std::string inputfile = root + "/soak.play", errfile = root + "/soak.err";
     vkt::writefile(inputfile, input);
-    vkt::writefile(answerfile, answers);
     std::vector<std::string> args = {VOKULO_BINARY, "--headless", "--seed", "11", "--root", root, "--input", inputfile};
-    if (editor) args.push_back("--editor");
+    if (editor) args.insert(args.end(), {"--editor", "soakmap"});
     std::vector<char *> argv;
     for (std::string &a : args) argv.push_back(a.data());
     argv.push_back(nullptr);
     posix_spawn_file_actions_t files;
     posix_spawn_file_actions_init(&files);
-    posix_spawn_file_actions_addopen(&files, 0, answerfile.c_str(), O_RDONLY, 0);
+    posix_spawn_file_actions_addopen(&files, 0, "/dev/null", O_RDONLY, 0);
     posix_spawn_file_actions_addopen(&files, 1, "/dev/null", O_WRONLY, 0);
     posix_spawn_file_actions_addopen(&files, 2, errfile.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
     soakrun r;
@@ -109,8 +108,8 @@ protected:
 
 TEST_F(soak, a_long_random_play_of_the_game_ends_well_in_steady_memory) {
     std::string root = game("game");
-    soakrun shortrun = runsoak(root, randomplay(5, SHORTMS, false, root + "/short.json"), "", false);
-    soakrun longrun = runsoak(root, randomplay(5, SOAKMS, false, root + "/long.json"), "", false);
+    soakrun shortrun = runsoak(root, randomplay(5, SHORTMS, false, root + "/short.json"), false);
+    soakrun longrun = runsoak(root, randomplay(5, SOAKMS, false, root + "/long.json"), false);
     ASSERT_EQ(shortrun.status, 0) << shortrun.err;
     ASSERT_EQ(longrun.status, 0) << longrun.err;
     nlohmann::json end = vkt::readjson(root + "/long.json");
@@ -124,8 +123,8 @@ TEST_F(soak, a_long_random_play_of_the_game_ends_well_in_steady_memory) {
 
 TEST_F(soak, a_long_random_edit_with_saves_ends_well_leaves_a_map_that_loads_in_steady_memory) {
     std::string root = game("game");
-    soakrun shortrun = runsoak(root, randomplay(9, SHORTMS, true, root + "/short.json"), "soakmap\n", true);
-    soakrun longrun = runsoak(root, randomplay(9, SOAKMS, true, root + "/long.json"), "soakmap\n", true);
+    soakrun shortrun = runsoak(root, randomplay(9, SHORTMS, true, root + "/short.json"), true);
+    soakrun longrun = runsoak(root, randomplay(9, SOAKMS, true, root + "/long.json"), true);
     ASSERT_EQ(shortrun.status, 0) << shortrun.err;
     ASSERT_EQ(longrun.status, 0) << longrun.err;
     nlohmann::json end = vkt::readjson(root + "/long.json");

@@ -55,12 +55,12 @@ start() {
 # Keys, each held for a moment: "name" taps, "name:ms" holds for that long.
 keys() {
     for k in "$@"; do
-        local key=${k%%:*} ms=100
+        local key=${k%%:*} ms=60
         [ "$k" != "$key" ] && ms=${k#*:}
         timeout 10 xdotool keydown "$key" || fail "cannot press $key"
-        sleep "$(printf '0.%03d' "$ms")"
+        sleep "$(printf '%d.%03d' $((ms / 1000)) $((ms % 1000)))"
         timeout 10 xdotool keyup "$key" || fail "cannot release $key"
-        sleep 0.05
+        sleep 0.03
     done
 }
 
@@ -86,7 +86,7 @@ start ' '
 sleep 1
 keys space Right:600 Down:400 space space Left:500 Up:300 space
 keys o space space Down space space space space space space
-for ((n = 0; n < 20; ++n)); do keys space; done
+for ((n = 0; n < 12; ++n)); do keys space; done
 finish game
 
 # The editor on a new map: brush, paint, walk the cursor, save, reload, leave.
