@@ -28,15 +28,18 @@ constexpr long long SHORTMS = 20000;     // the run it is compared with
 constexpr long MEMORYSLACKKB = 1024;     // resident memory a longer run may add: pages, not a leak
 
 // A random play of the keys the game (or the editor) reads, from `seed`, ending at `ms`. Keys are
-// held for a random while and released; the editor's save key comes now and then, and last.
+// held for a random while and released; the editor's save key comes now and then, and last. The
+// editor's undo history keeps every change up to its bound, so the keys that change the whole map
+// (sea fill, clear) come once each at the start: later the history grows by single cells only.
 std::string randomplay(unsigned seed, long long ms, bool editor, const std::string &dumpfile) {
     std::mt19937 random(seed);
     const std::vector<std::string> gamekeys = {"up", "down", "left", "right", "space", "space", "o", "up", "down"};
     const std::vector<std::string> editkeys = {"w", "s", "a", "d", "8", "2", "4", "6", "z", "f", "h", "t", "g",
-                                               "space", "#", ";", "'", "n", ".", ",", "[", "]"};
+                                               "space", "#", ";", ".", ",", "[", "]"};
     const std::vector<std::string> &keys = editor ? editkeys : gamekeys;
     std::string out = "0 press space\n20 release space\n100 press space\n120 release space\n";
-    for (long long t = 200; t < ms - 1000;) {
+    if (editor) out += "200 press '\n220 release '\n300 press n\n320 release n\n";
+    for (long long t = 400; t < ms - 1000;) {
         const std::string &key = keys[random() % keys.size()];
         long long hold = editor ? 20 + random() % 80 : 30 + random() % 700;
         out += std::to_string(t) + " press " + key + "\n" + std::to_string(t + hold) + " release " + key + "\n";
