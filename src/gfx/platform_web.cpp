@@ -1,6 +1,6 @@
-// Web backend: the game runs on the page's own thread and sleeps through Asyncify at every poll of a
-// waiting loop; pages are presented to the canvas, the page's keys feed the keyboard, the console
-// phase is written to the page's console area. The page side (web/page.js) does the DOM work.
+// Web backend: the game runs on the page's own thread and sleeps through Asyncify in every wait;
+// pages are presented to the canvas, the page's keys feed the keyboard, the console phase is
+// written to the page's console area. The page side (web/page.js) does the DOM work.
 #include <emscripten.h>
 #include <emscripten/html5.h>
 
@@ -55,6 +55,12 @@ EM_ASYNC_JS(void, pagerestorefiles, (const char *gamedir, const char *home),
 EM_ASYNC_JS(void, pagehalt, (), { await new Promise(() => {}); });
 
 // ---------------------------------------------------------------- keyboard
+// Whether the screen is open (the console phase is over).
+static bool screenisopen() {
+    std::lock_guard<std::recursive_mutex> g(layerlock);
+    return layer.screenopen;
+}
+
 // One key of the page (KeyboardEvent.code) and its PC set-1 scancode; `special` keys queue
 // 256 + scancode as their keystroke.
 struct keymapping {
@@ -180,8 +186,8 @@ static EM_BOOL onkeydown(int, const EmscriptenKeyboardEvent *e, void *) {
         if (!e->repeat) pagefullscreen();
         return EM_TRUE;
     }
+    if (!std::strcmp(e->code, "F12") && !e->repeat && screenisopen()) takescreenshot();   // as the window does
     // With the system key held some browsers never send the key's release: such a key is not held.
-    if (!std::strcmp(e->code, "F12") && !e->repeat) takescreenshot();   // as the window does
     const keymapping *m = findkey(e->code);
     if (m && !e->metaKey) keyevent(m->pc, true);
     int code = keystrokeof(*e, m);
@@ -253,7 +259,7 @@ static bool webconsolereadline(std::string &line) {
     web.linedone = false;
     web.readingline = true;
     pageconsoleinput(1);
-    while (!web.linedone) pagesleep(50);
+    while (!web.linedone) pagesleep(-1);   // every key wakes it
     web.readingline = false;
     pageconsoleinput(0);
     line = web.line;
@@ -291,9 +297,12 @@ static bool webopen() {
     return true;
 }
 
+// The picture is presented at the game's next wait: the page shows nothing new before then anyway.
 static void webchanged() {}
 
-static double webclock();
+// Seconds since the epoch on the page's monotonic clock, so that the whole part differs from run to
+// run for the start-up seed.
+static double webclock() { return (web.origin + emscripten_get_now()) / 1000.0; }
 
 // A wait of the game: the picture is presented if it changed, then the page runs until the deadline
 // or the input wake signal. Even a deadline already past lets the page run once, so that no loop of
@@ -308,10 +317,6 @@ static void webwait(double deadline) {
     pagesleep(ms);
     takewake();
 }
-
-// Seconds since the epoch on the page's monotonic clock, so that the whole part differs from run to
-// run for the start-up seed.
-static double webclock() { return (web.origin + emscripten_get_now()) / 1000.0; }
 
 static void webpolled() {}
 
