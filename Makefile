@@ -76,8 +76,13 @@ web:
 	    bash tools/install-deps.sh && \
 	    cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null && \
 	    cmake --build $(BUILD) -j $(JOBS) --target gamedata >/dev/null; fi
-	@emcmake cmake -S web -B $(WEBBUILD) -DVOKULO_GAME="$(abspath $(GAME))" -DVOKULO_WEB_OUT="$(abspath $(WEBOUT))" >/dev/null
-	@NODE_PATH=/usr/share/nodejs$${NODE_PATH:+:$$NODE_PATH} cmake --build $(WEBBUILD) -j $(JOBS)
+	@[ -f "$(GAME)/FONT.DAT" ] && [ -d "$(GAME)/KARVELT" ] || \
+	    { echo "make web: $(GAME) holds no game: FONT.DAT and the folder KARVELT must be in it" >&2; exit 1; }
+	@echo "Building the page of $(GAME) with Emscripten..."
+	@mkdir -p $(WEBBUILD)
+	@{ emcmake cmake -S web -B $(WEBBUILD) -DVOKULO_GAME="$(abspath $(GAME))" -DVOKULO_WEB_OUT="$(abspath $(WEBOUT))" && \
+	    NODE_PATH=/usr/share/nodejs$${NODE_PATH:+:$$NODE_PATH} cmake --build $(WEBBUILD) -j $(JOBS); } \
+	    >$(WEBBUILD)/web-build.log 2>&1 || { cat $(WEBBUILD)/web-build.log; exit 1; }
 	@echo "The page is in $(WEBOUT)/: index.html, page.js, page.css, vokulo.js, vokulo.wasm, vokulo.data."
 	@echo "Serve it with:  python3 -m http.server -d $(WEBOUT)   then open http://localhost:8000/"
 
