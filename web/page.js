@@ -11,7 +11,6 @@ var Vokulo = (function () {
   const canvas = document.getElementById('screen');
   const context = canvas.getContext('2d', { alpha: false });
   const frame = context.createImageData(SCREENW, SCREENH);
-  const status = document.getElementById('status');
   const mapLink = document.getElementById('download-map');
   const shotLink = document.getElementById('download-screenshot');
 
