@@ -104,6 +104,22 @@ var Vokulo = (function () {
     canvas.style.height = SCREENH * scale + 'px';
   }
 
+  // The pixel of the picture under a point of the window, as y * 320 + x; -1 off the picture.
+  function picturePoint(clientX, clientY) {
+    const box = canvas.getBoundingClientRect();
+    if (!box.width || !box.height) return -1;
+    const x = Math.floor((clientX - box.left) * SCREENW / box.width);
+    const y = Math.floor((clientY - box.top) * SCREENH / box.height);
+    return x >= 0 && x < SCREENW && y >= 0 && y < SCREENH ? y * SCREENW + x : -1;
+  }
+
+  function showPointer(shown) {
+    canvas.classList.toggle('nopointer', !shown);
+  }
+
+  // The right button is the game's on the picture: no menu there.
+  canvas.addEventListener('contextmenu', e => e.preventDefault());
+
   function showScreen() {
     document.body.classList.add('screen');
     fit();
@@ -316,7 +332,7 @@ var Vokulo = (function () {
 
   const api = {
     programArguments, bytesText, consoleWrite, consoleErase, consoleClear, consolePrint, consoleInput,
-    present, showScreen, toggleFullscreen, ended, sleep, wake, restoreFiles, scanFiles,
+    present, picturePoint, showPointer, showScreen, toggleFullscreen, ended, sleep, wake, restoreFiles, scanFiles,
     presents, stored: 0, pendingStores: 0, exitStatus: null,
   };
   return api;

@@ -5,6 +5,7 @@
 #include <emscripten/html5.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -30,6 +31,8 @@ struct webstate {
     std::string line;                            // the line typed so far
     int linefg = 7, linebg = 0;                  // colours of its echo
     double origin = 0;                           // the page's time origin, ms since the epoch
+    bool pointershown = true;                    // the page shows the mouse pointer over the canvas
+    double wheel = 0, sidewheel = 0;             // wheel movement short of a whole step
     bool ended = false;                          // the program has ended
 };
 static webstate web;
@@ -49,6 +52,8 @@ EM_JS(void, pagescanfiles, (), { Vokulo.scanFiles(); });
 EM_JS(void, pagefullscreen, (), { Vokulo.toggleFullscreen(); });
 EM_JS(void, pagewake, (), { Vokulo.wake(); });
 EM_JS(double, pagetimeorigin, (), { return performance.timeOrigin; });
+EM_JS(int, pagepicturepoint, (double x, double y), { return Vokulo.picturePoint(x, y); });
+EM_JS(void, pageshowpointer, (int shown), { Vokulo.showPointer(!!shown); });
 EM_ASYNC_JS(void, pagesleep, (double ms), { await Vokulo.sleep(ms); });
 EM_ASYNC_JS(void, pagerestorefiles, (const char *gamedir, const char *home),
             { await Vokulo.restoreFiles([UTF8ToString(gamedir), UTF8ToString(home)]); });
@@ -204,13 +209,98 @@ static EM_BOOL onkeyup(int, const EmscriptenKeyboardEvent *e, void *) {
 }
 
 // Focus left the page, or the page was hidden: no key stays held.
-static EM_BOOL onblur(int, const EmscriptenFocusEvent *, void *) {
+
+// ---------------------------------------------------------------- mouse
+// The page's mouse is followed on the whole window, so that a drag that ends off the canvas still
+// lets go; positions are places on the 320x200 picture, -1, -1 off it.
+static void picturepoint(const EmscriptenMouseEvent &e, int &x, int &y) {
+    int packed = pagepicturepoint(e.clientX, e.clientY);
+    x = packed < 0 ? -1 : packed % SCREENW;
+    y = packed < 0 ? -1 : packed / SCREENW;
+}
+
+// The layer's button for a page button, or 0 for one the game does not use.
+static int buttonof(unsigned short button) {
+    if (button == 0) return MOUSELEFT;
+    if (button == 2) return MOUSERIGHT;
+    return 0;
+}
+
+// A move or a button: fed to the layer once the screen is open. The page keeps its own use of
+// the mouse (links, selection) off the picture.
+static EM_BOOL onmouse(int type, const EmscriptenMouseEvent *e, void *) {
+    if (web.ended || !screenisopen()) return EM_FALSE;
+    int x, y;
+    picturepoint(*e, x, y);
+    if (type == EMSCRIPTEN_EVENT_MOUSEMOVE) {
+        mouseevent(MOUSEMOVE, x, y, 0);
+    } else if (int button = buttonof(e->button)) {
+        bool down = type == EMSCRIPTEN_EVENT_MOUSEDOWN;
+        if (down && x < 0) return EM_FALSE;                         // a press off the picture is the page's
+        if (!down && !(mousebuttons() & button)) return EM_FALSE;   // ... and so is its release
+        mouseevent(down ? MOUSEDOWN : MOUSEUP, x, y, button);
+    }
+    pagewake();
+    return x >= 0 && type != EMSCRIPTEN_EVENT_MOUSEMOVE;
+}
+
+// Wheel movement in whole steps, positive away from the user (up) or to the right; the page's
+// pixels and lines are turned into the steps of a wheel's notches.
+static int wheelsteps(double delta, unsigned long mode, double &rest) {
+    constexpr double PIXELSPERSTEP = 100, LINESPERSTEP = 3;
+    double per = mode == DOM_DELTA_PIXEL ? PIXELSPERSTEP : mode == DOM_DELTA_LINE ? LINESPERSTEP : 1;
+    rest += delta / per;
+    double whole = rest < 0 ? std::ceil(rest) : std::floor(rest);
+    rest -= whole;
+    return static_cast<int>(whole);
+}
+
+static EM_BOOL onwheel(int, const EmscriptenWheelEvent *e, void *) {
+    if (web.ended || !screenisopen()) return EM_FALSE;
+    int x, y;
+    picturepoint(e->mouse, x, y);
+    if (x < 0) return EM_FALSE;   // the page scrolls as it likes off the picture
+    int up = -wheelsteps(e->deltaY, e->deltaMode, web.wheel);
+    int right = wheelsteps(e->deltaX, e->deltaMode, web.sidewheel);
+    if (up) mouseevent(MOUSEWHEEL, x, y, up);
+    if (right) mouseevent(MOUSESIDEWHEEL, x, y, right);
+    pagewake();
+    return EM_TRUE;
+}
+
+// Lets go of the buttons held, so that none stays down while the page cannot see its release.
+static void releaseallbuttons() {
+    int held = mousebuttons();
+    for (int b : {MOUSELEFT, MOUSERIGHT})
+        if (held & b) mouseevent(MOUSEUP, -1, -1, b);
+}
+
+// Shows or hides the pointer over the canvas as the game asks.
+static void followpointer() {
+    bool shown;
+    {
+        std::lock_guard<std::recursive_mutex> g(layerlock);
+        shown = layer.pointervisible;
+    }
+    if (shown == web.pointershown) return;
+    web.pointershown = shown;
+    pageshowpointer(shown);
+}
+
+// ---------------------------------------------------------------- focus
+static void releaseall() {
     releaseallkeys();
+    releaseallbuttons();
+}
+
+// Focus left the page, or the page was hidden: no key or button stays held.
+static EM_BOOL onblur(int, const EmscriptenFocusEvent *, void *) {
+    releaseall();
     return EM_FALSE;
 }
 
 static EM_BOOL onvisibility(int, const EmscriptenVisibilityChangeEvent *v, void *) {
-    if (v->hidden) releaseallkeys();
+    if (v->hidden) releaseall();
     return EM_FALSE;
 }
 
@@ -218,6 +308,10 @@ static void listen(bool on) {
     const char *target = EMSCRIPTEN_EVENT_TARGET_WINDOW;
     emscripten_set_keydown_callback(target, nullptr, EM_TRUE, on ? onkeydown : nullptr);
     emscripten_set_keyup_callback(target, nullptr, EM_TRUE, on ? onkeyup : nullptr);
+    emscripten_set_mousemove_callback(target, nullptr, EM_TRUE, on ? onmouse : nullptr);
+    emscripten_set_mousedown_callback(target, nullptr, EM_TRUE, on ? onmouse : nullptr);
+    emscripten_set_mouseup_callback(target, nullptr, EM_TRUE, on ? onmouse : nullptr);
+    emscripten_set_wheel_callback(target, nullptr, EM_TRUE, on ? onwheel : nullptr);
     emscripten_set_blur_callback(target, nullptr, EM_TRUE, on ? onblur : nullptr);
     emscripten_set_visibilitychange_callback(nullptr, EM_TRUE, on ? onvisibility : nullptr);
 }
@@ -236,8 +330,9 @@ static bool takeframe() {
     return true;
 }
 
-// Presents the visible page to the canvas if the picture changed.
+// Presents the visible page to the canvas if the picture changed; the pointer as the game wants it.
 static void presentframe() {
+    followpointer();
     if (!takeframe()) return;
     expandpage(web.page.data(), web.palette.data(), web.pixels.data(), SCREENW, web.format);
     pagepresent(web.pixels.data());
@@ -328,7 +423,7 @@ static void webend(int status) {
     pagescanfiles();
     web.ended = true;
     listen(false);
-    releaseallkeys();
+    releaseall();
     pageended(status);
     for (;;) pagehalt();
 }

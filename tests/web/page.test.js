@@ -441,6 +441,42 @@ describe('the editor in the page', { timeout: 120000 }, () => {
   });
 });
 
+describe('the editor\'s mouse in the page', { timeout: 60000 }, () => {
+  it('paints with a click and a drag, scrolls with the wheel, as the window does', async () => {
+    const ref = headless('mouse', `
+      0 press space
+      0 release space
+      300 press space
+      300 release space
+      1000 mouse 60 40
+      1100 mousedown left
+      1200 mouse 90 40
+      1300 mouse 120 55
+      1400 mouseup left
+      1500 wheel 1
+      1600 mouse 200 100
+      1700 mousedown right
+      1750 mouseup right
+      2000 shot mouse.png`, ['--editor', 'map1']);
+    const page = await open(await browser.createBrowserContext(), '?editor=map1');
+    await pastTitle(page);
+    await pause(500);
+    const box = await page.$eval('#screen', c => { const r = c.getBoundingClientRect(); return [r.left, r.top, r.width / 320]; });
+    const at = (x, y) => [box[0] + (x + 0.5) * box[2], box[1] + (y + 0.5) * box[2]];
+    await page.mouse.move(...at(60, 40));
+    await page.mouse.down();
+    await page.mouse.move(...at(90, 40));
+    await page.mouse.move(...at(120, 55));
+    await page.mouse.up();
+    await page.mouse.wheel({ deltaY: -100 });
+    await page.mouse.move(...at(200, 100));
+    await page.mouse.down({ button: 'right' });
+    await page.mouse.up({ button: 'right' });
+    await waitForPicture(page, path.join(ref, 'mouse.png'));
+    assert.equal(await page.evaluate(() => window.scrollY), 0);
+  });
+});
+
 describe('options in the address', { timeout: 60000 }, () => {
   it('?seed=N seeds the random draws as --seed N does', async () => {
     const script = `
