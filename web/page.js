@@ -139,9 +139,11 @@ var Vokulo = (function () {
   }
 
   // ---------------------------------------------------------------- sleeping
-  // The game sleeps in every wait. A timer waits the long part; the last millisecond or two hop
-  // through a message channel, which the browser runs at once, so a frame delay ends on time. A
-  // negative time sleeps until woken. A key event wakes the sleeper early.
+  // The game sleeps in every wait. A timer waits the long part; for a short sleep (a frame delay)
+  // the last millisecond or two hop through a message channel, which the browser runs at once, so
+  // the frame ends on time. A long sleep (a wait for keys that looks now and then) takes the timer
+  // alone. A negative time sleeps until woken. A key event wakes the sleeper early.
+  const LONGSLEEPMS = 40;
   const channel = new MessageChannel();
   const hops = [];                       // one function for each message posted
   let waking = null;                     // ends the sleep in progress
@@ -167,11 +169,9 @@ var Vokulo = (function () {
         else hop(step);
       };
       if (ms < 0) return;
-      if (ms === 0) {
-        hop(done);
-        return;
-      }
-      step();
+      if (ms === 0) hop(done);
+      else if (ms >= LONGSLEEPMS) setTimeout(done, ms);
+      else step();
     });
   }
 
