@@ -48,6 +48,7 @@ struct runoptions {
     std::string savedir;         // folder of saves and screenshots (absolute); empty: the default
     std::string load;            // saved game the game starts from after the title (absolute)
     std::string gamefolder;      // the game's folder (absolute), whose name marks its saves
+    std::string record;          // --record: the autoplay file the run's input is written to; empty: none
 };
 extern runoptions options;                       // the options of this run
 

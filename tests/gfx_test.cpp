@@ -366,6 +366,9 @@ TEST_F(keyboard, autoplay_key_names_give_the_pc_scancodes_and_characters) {
         {"tab", 0x0F, 9},      {"f1", 0x3B, 256 + 0x3B},      {"f5", 0x3F, 256 + 0x3F},  {"f10", 0x44, 256 + 0x44},
         {"f11", 0x57, NOKEYSTROKE},                           {"f12", 0x58, NOKEYSTROKE},
         {"ctrl", 0x1D, NOKEYSTROKE}, {"shift", 0x2A, NOKEYSTROKE}, {"alt", 0x38, NOKEYSTROKE},
+        // The rest of the PC keyboard, which recordings name.
+        {"-", 0x0C, '-'},      {"/", 0x35, '/'},              {"rshift", 0x36, NOKEYSTROKE},
+        {"home", 0x47, 256 + 0x47}, {"delete", 0x53, 256 + 0x53}, {"kp+", 0x4E, '+'},
     };
     for (const keyname &k : cases) {
         SCOPED_TRACE(k.name);
@@ -375,7 +378,7 @@ TEST_F(keyboard, autoplay_key_names_give_the_pc_scancodes_and_characters) {
         EXPECT_EQ(keystroke, k.keystroke);
     }
     int scancode, keystroke;
-    for (const char *bad : {"A", "F1", "f0", "f13", "", "escape", "/"}) EXPECT_FALSE(autoplaykey(bad, scancode, keystroke)) << bad;
+    for (const char *bad : {"A", "F1", "f0", "f13", "", "escape", "?"}) EXPECT_FALSE(autoplaykey(bad, scancode, keystroke)) << bad;
 }
 
 TEST_F(keyboard, draws_are_fifteen_bit_fractions_and_a_seed_repeats_them) {

@@ -1,4 +1,6 @@
 // The command line, and the program's entry into the start-up sequence.
+#include <chrono>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -8,6 +10,7 @@
 
 #include "../gfx/autoplay.h"
 #include "../gfx/platform.h"
+#include "../gfx/recorder.h"
 #include "frame.h"
 #include "world.h"
 
@@ -17,6 +20,7 @@ static const char *usage =
     "usage: vokulo [--root DIR] [--editor [MAP]] [--window] [--scale N] [--renderer auto|gpu|software] [--seed N]\n"
     "              [--headless] [--input FILE]\n"
     "              [--save-dir DIR] [--load FILE] [--help] [--version]\n"
+    "       vokulo --record FILE [--headless --input FILE] [game options]\n"
     "       vokulo --render-map MAP FILE.png [--root DIR] [--layer ground|overlay|collision|all]\n";
 
 static bool wholenumber(const char *s, long long lo, long long hi, long long &out) {
@@ -111,6 +115,13 @@ int parseoptions(int argc, char **argv, runoptions &out, std::string &error) {
             const char *v = value("a file");
             if (!v) return 2;
             out.input = v;
+        } else if (a == "--record") {
+            const char *v = i + 1 < argc && std::strncmp(argv[i + 1], "--", 2) == 0 ? nullptr : value("a file");
+            if (!v || !*v) {
+                error = "--record needs a file";
+                return 2;
+            }
+            out.record = v;
         } else if (a == "--render-map") {
             // A map name and a file follow; an option in their place means they were left out.
             auto operand = [&](const char *what) -> const char * {
@@ -143,6 +154,26 @@ int parseoptions(int argc, char **argv, runoptions &out, std::string &error) {
         }
     }
     return 0;
+}
+
+// The start-up settings an autoplay file carries at time 0, as a recording writes them: the seed,
+// the game's folder, the editor and its map, the saved game to start from. The command line's own
+// settings win, so that a recording can be replayed on a copy of the game elsewhere.
+static void startupsettings(runoptions &o) {
+    for (const autoplaycommand &c : autoplay) {
+        if (c.ms != 0) break;
+        if (c.verb == "seed" && !o.seeded) {
+            o.seeded = true;
+            o.seed = static_cast<double>(c.number);
+        } else if (c.verb == "root" && o.root.empty()) {
+            o.root = c.arg[0] == '/' ? c.arg : o.startdir + "/" + c.arg;
+        } else if (c.verb == "editor" && !o.editor) {
+            o.editor = true;
+            o.editormap = c.arg;
+        } else if (c.verb == "load" && o.load.empty()) {
+            o.load = c.arg[0] == '/' ? c.arg : o.startdir + "/" + c.arg;
+        }
+    }
 }
 
 // Whether a file or folder of that name is in the current directory.
@@ -207,6 +238,10 @@ static int startrun(int argc, char **argv) {
         std::fprintf(stderr, "vokulo: --input needs --headless\n%s", usage);
         return 2;
     }
+    if (!o.record.empty() && !o.rendermap.empty()) {
+        std::fprintf(stderr, "vokulo: --record goes with the game or the editor, not with --render-map\n%s", usage);
+        return 2;
+    }
     if (o.headless) {
         autoplay.clear();
         if (!o.input.empty() && !readautoplay(o.input, autoplay, error)) {
@@ -214,6 +249,12 @@ static int startrun(int argc, char **argv) {
             return 2;
         }
         autoplayends = true;
+        startupsettings(o);
+    }
+    // A recorded run writes its seed, so that its replay draws the same numbers.
+    if (!o.record.empty() && !o.seeded) {
+        o.seeded = true;
+        o.seed = std::floor(std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count());
     }
     if (!o.root.empty() && chdir(o.root.c_str()) != 0) {
         std::fprintf(stderr, "vokulo: cannot enter --root %s: %s\n%s", o.root.c_str(), std::strerror(errno), usage);
@@ -230,6 +271,13 @@ static int startrun(int argc, char **argv) {
         return 1;
     }
     platform = o.headless ? &headlessbackend : &displaybackend;
+    if (!o.record.empty()) {
+        if (!startrecording(o.record, o, !o.headless, why)) {
+            std::fprintf(stderr, "vokulo: %s\n", why.c_str());
+            return 2;
+        }
+        if (!o.headless) platform = &recordbackend;
+    }
     return platform->run(gamethread);
 }
 

@@ -2,12 +2,15 @@
 #include "autoplay.h"
 
 #include <cctype>
+#include <cerrno>
 #include <cstdlib>
 #include <exception>
 #include <fstream>
+#include <iterator>
 #include <sstream>
 
 #include "gfx.h"
+#include "world.h"
 
 namespace vk {
 
@@ -27,6 +30,14 @@ bool autoplaykey(const std::string &name, int &scancode, int &keystroke) {
         {"#", 0x2B, '#'},          {"[", 0x1A, '['},          {"]", 0x1B, ']'},
         {"tab", 0x0F, 9},          {"ctrl", 0x1D, NOKEYSTROKE}, {"shift", 0x2A, NOKEYSTROKE},
         {"alt", 0x38, NOKEYSTROKE}, {"f11", 0x57, NOKEYSTROKE}, {"f12", 0x58, NOKEYSTROKE},
+        // The rest of the PC keyboard, so that a recording names every key a window reports.
+        {"-", 0x0C, '-'},          {"=", 0x0D, '='},          {"`", 0x29, '`'},
+        {"/", 0x35, '/'},          {"rshift", 0x36, NOKEYSTROKE}, {"kp*", 0x37, '*'},
+        {"capslock", 0x3A, NOKEYSTROKE}, {"numlock", 0x45, NOKEYSTROKE}, {"scrolllock", 0x46, NOKEYSTROKE},
+        {"home", 0x47, 256 + 0x47}, {"pageup", 0x49, 256 + 0x49}, {"kp-", 0x4A, '-'},
+        {"kp5", 0x4C, NOKEYSTROKE}, {"kp+", 0x4E, '+'},     {"end", 0x4F, 256 + 0x4F},
+        {"pagedown", 0x51, 256 + 0x51}, {"insert", 0x52, 256 + 0x52}, {"delete", 0x53, 256 + 0x53},
+        {"oem102", 0x56, NOKEYSTROKE},
     };
     for (const named &n : specials)
         if (name == n.name) {
@@ -82,15 +93,42 @@ static std::string mousearguments(autoplaycommand &c, const std::string &rest) {
     std::string a, b, extra;
     in >> a >> b >> extra;
     if (c.verb == "mouse") {
-        if (!wholenumber(a, 0, SCREENW - 1, c.x) || !wholenumber(b, 0, SCREENH - 1, c.y) || !extra.empty())
-            return "mouse needs X and Y on the screen (0..319 and 0..199)";
-    } else if (c.verb == "wheel") {
-        if (!wholenumber(a, -1000, 1000, c.value) || !b.empty()) return "wheel needs a whole number of steps";
+        // -1 -1 is the pointer off the picture (on the black bars, or out of the window).
+        bool off = a == "-1" && b == "-1";
+        if ((!off && (!wholenumber(a, 0, SCREENW - 1, c.x) || !wholenumber(b, 0, SCREENH - 1, c.y))) || !extra.empty())
+            return "mouse needs X and Y on the screen (0..319 and 0..199, or -1 -1 off it)";
+        if (off) c.x = c.y = -1;
+    } else if (c.verb == "wheel" || c.verb == "sidewheel") {
+        if (!wholenumber(a, -1000, 1000, c.value) || !b.empty()) return c.verb + " needs a whole number of steps";
     } else {
         c.value = a == "left" ? MOUSELEFT : a == "right" ? MOUSERIGHT : 0;
         if (c.value == 0 || !b.empty()) return c.verb + " needs left or right";
     }
     return "";
+}
+
+std::string autoplaykeyname(int scancode) {
+    static const char *names[] = {"esc", "space", "enter", "backspace", "up", "down", "left", "right", "'", ".", ",", ";",
+                                  "#", "[", "]", "tab", "ctrl", "shift", "alt", "f11", "f12", "-", "=", "`", "/",
+                                  "rshift", "kp*", "capslock", "numlock", "scrolllock", "home", "pageup", "kp-",
+                                  "kp5", "kp+", "end", "pagedown", "insert", "delete", "oem102"};
+    std::vector<std::string> all(std::begin(names), std::end(names));
+    for (int n = 1; n <= 10; ++n) all.push_back("f" + std::to_string(n));
+    for (char c = 'a'; c <= 'z'; ++c) all.push_back(std::string(1, c));
+    for (char c = '0'; c <= '9'; ++c) all.push_back(std::string(1, c));
+    for (const std::string &name : all) {
+        int sc = 0, ks = 0;
+        if (autoplaykey(name, sc, ks) && sc == scancode) return name;
+    }
+    return "";
+}
+
+std::string autoplaytext(const autoplaycommand &c) {
+    if (c.verb == "mouse") return "mouse " + std::to_string(c.x) + " " + std::to_string(c.y);
+    if (c.verb == "mousedown" || c.verb == "mouseup") return c.verb + (c.value == MOUSERIGHT ? " right" : " left");
+    if (c.verb == "wheel" || c.verb == "sidewheel") return c.verb + " " + std::to_string(c.value);
+    if (c.verb == "seed") return "seed " + std::to_string(c.number);
+    return c.arg.empty() && c.verb != "type" ? c.verb : c.verb + " " + c.arg;
 }
 
 static std::string trimmed(const std::string &s) {
@@ -125,11 +163,24 @@ static bool readautoplayline(const std::string &t, long long last, autoplaycomma
     } else if (c.verb == "shot" || c.verb == "dump") {
         c.arg = trimmed(rest);
         if (c.arg.empty()) return fail(c.verb + " needs a file name");
-    } else if (c.verb == "mouse" || c.verb == "mousedown" || c.verb == "mouseup" || c.verb == "wheel") {
+    } else if (c.verb == "mouse" || c.verb == "mousedown" || c.verb == "mouseup" || c.verb == "wheel" || c.verb == "sidewheel") {
         std::string reason = mousearguments(c, rest);
         if (!reason.empty()) return fail(reason);
     } else if (c.verb == "quit") {
         if (!trimmed(rest).empty()) return fail("quit takes no argument");
+    } else if (c.verb == "seed") {
+        c.arg = trimmed(rest);
+        char *end = nullptr;
+        errno = 0;
+        c.number = std::strtoll(c.arg.c_str(), &end, 10);
+        if (c.arg.empty() || errno || *end || c.number < -(1LL << 52) || c.number > (1LL << 52))
+            return fail("seed needs a whole number");
+    } else if (c.verb == "root" || c.verb == "editor" || c.verb == "load") {
+        // Start-up settings, as a recording writes them: they hold for the whole run.
+        c.arg = trimmed(rest);
+        if (c.ms != 0) return fail(c.verb + " is a start-up setting: its time must be 0");
+        if (c.verb != "editor" && c.arg.empty()) return fail(c.verb + " needs a " + (c.verb == "root" ? "folder" : "file"));
+        if (c.verb == "editor" && !c.arg.empty() && !validmapname(c.arg)) return fail("bad map name \"" + c.arg + "\"");
     } else {
         return fail("unknown command \"" + c.verb + "\"");
     }

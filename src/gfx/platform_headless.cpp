@@ -8,6 +8,7 @@
 #include "autoplay.h"
 #include "frame.h"
 #include "platform.h"
+#include "recorder.h"
 
 namespace vk {
 
@@ -34,6 +35,7 @@ static std::string resolvedpath(const std::string &file) {
 }
 
 [[noreturn]] static void headlessend(int status) {
+    finishrecording();   // a recorded run ends with its dump
     std::fflush(nullptr);
     std::_Exit(status);
 }
@@ -64,7 +66,8 @@ static int modifiedkeystroke(int code) {
     return code;
 }
 
-static void runcommand(const autoplaycommand &c) {
+// The devices' input: a key going down or up, typed text.
+static void runinput(const autoplaycommand &c) {
     if (c.verb == "press") {
         keyevent(c.scancode, true);
         if (c.scancode == KEY_F12) takescreenshot();   // as the window does
@@ -80,23 +83,35 @@ static void runcommand(const autoplaycommand &c) {
     } else if (c.verb == "type") {
         for (unsigned char ch : c.arg) headless.typing.push_back(ch);
         flushtyping();
-    } else if (c.verb == "shot") {
-        std::string error;
-        if (!writescreenshot(resolvedpath(c.arg), error))
-            std::fprintf(stderr, "vokulo: cannot write screenshot %s\n", c.arg.c_str());
-    } else if (c.verb == "dump") {
-        if (!writestatedump(resolvedpath(c.arg)))
-            std::fprintf(stderr, "vokulo: cannot write dump %s\n", c.arg.c_str());
     } else if (c.verb == "mouse") {
         mouseevent(MOUSEMOVE, c.x, c.y, 0);
     } else if (c.verb == "mousedown" || c.verb == "mouseup") {
         int x, y;
         mouseposition(x, y);
         mouseevent(c.verb == "mousedown" ? MOUSEDOWN : MOUSEUP, x, y, c.value);
-    } else if (c.verb == "wheel") {
-        mouseevent(MOUSEWHEEL, 0, 0, c.value);
+    } else if (c.verb == "wheel" || c.verb == "sidewheel") {
+        mouseevent(c.verb == "wheel" ? MOUSEWHEEL : MOUSESIDEWHEEL, 0, 0, c.value);
+    }
+}
+
+// One command of the file. Everything but pictures, dumps, the seed, the start-up settings and the
+// end is a device's input, and a recorded run writes it down as it runs it: the one place where
+// input reaches the game with its virtual time.
+static void runcommand(const autoplaycommand &c) {
+    if (c.verb == "shot") {
+        std::string error;
+        if (!writescreenshot(resolvedpath(c.arg), error))
+            std::fprintf(stderr, "vokulo: cannot write screenshot %s\n", c.arg.c_str());
+    } else if (c.verb == "dump") {
+        if (!writestatedump(resolvedpath(c.arg)))
+            std::fprintf(stderr, "vokulo: cannot write dump %s\n", c.arg.c_str());
+    } else if (c.verb == "seed") {
+        if (c.ms > 0) seedrandom(static_cast<double>(c.number));   // a seed at 0 seeded the start-up
     } else if (c.verb == "quit") {
         endprogram(0);
+    } else if (c.verb != "root" && c.verb != "editor" && c.verb != "load") {
+        runinput(c);
+        if (recording()) recordedcommand(c);   // written down with its time; Esc ends a recording
     }
 }
 
@@ -134,14 +149,16 @@ static int headlessrun(int (*game)()) {
 static bool headlessopen() { return true; }
 static void headlesschanged() {}
 
-// One millisecond of virtual time, whatever the deadline: every wait of the game is a poll of
-// the virtual clock, so that runs keep their timing. The wake signal has no use here.
-static void headlesswait(double) {
+void virtualstep() {
     ++headless.now;
     headless.polls = 0;
     takewake();
     catchup();
 }
+
+// One millisecond of virtual time, whatever the deadline: every wait of the game is a poll of
+// the virtual clock, so that runs keep their timing. The wake signal has no use here.
+static void headlesswait(double) { virtualstep(); }
 
 static double headlessclock() { return static_cast<double>(headless.now) / 1000.0; }
 
@@ -156,18 +173,21 @@ static void headlesspolled() {
     }
 }
 
-// A line typed on the console, headless: the autoplay file's keystrokes up to Enter (or Ctrl+M, the
-// same character), as a typist gives them to a terminal. Backspace takes back the last character;
+bool virtualreadingline() { return headless.readingline; }
+
+// A line typed on the console, headless: the keystrokes up to Enter (or Ctrl+M, the same
+// character), as a typist gives them to a terminal. Backspace takes back the last character;
 // keys without a character are passed over. The console moves on to the next line, as with piped
-// input. When the file ends first, the input has ended: false, as at the end of piped input.
-static bool headlessreadline(std::string &line) {
+// input. When no more input can come (the autoplay file is through, and a recorded window's
+// terminal has ended), the input has ended: false, as at the end of piped input.
+bool virtualreadline(std::string &line) {
     line.clear();
     headless.readingline = true;
     bool ended = false;
     for (;;) {
         std::string key = pendingkey();
         if (key.empty()) {
-            if (headless.next >= autoplay.size() && headless.typing.empty()) {
+            if (headless.next >= autoplay.size() && headless.typing.empty() && !recordinputcomes()) {
                 ended = true;
                 break;
             }
@@ -192,7 +212,7 @@ static bool headlessreadline(std::string &line) {
 
 // The console writes to standard output; its lines and keys come from the autoplay file through
 // the keystroke queue.
-static const consoleio headlessconsole = {terminalclear, terminalwrite, headlessreadline, nullptr, terminalclose};
+static const consoleio headlessconsole = {terminalclear, terminalwrite, virtualreadline, nullptr, terminalclose};
 
 const backend headlessbackend = {"headless",     headlessrun,    headlessopen, headlesschanged, headlesswait,
                                  headlessclock, headlesspolled, headlessend,  &headlessconsole};

@@ -15,6 +15,7 @@
 
 #include "frame.h"
 #include "platform.h"
+#include "recorder.h"
 #include "platform_x11.h"
 
 namespace vk {
@@ -62,6 +63,10 @@ struct sdlstate {
 
     std::array<bool, NUMSCANCODES> keyboardheld{};   // keys held on the keyboard, by PC scancode
     std::array<int, NUMSCANCODES> padholds{};    // gamepad controls holding each key down
+    std::array<bool, NUMSCANCODES> recordheld{};   // keys a recorded run was told are down
+    int recordx = -1, recordy = -1;              // the pointer's place a recorded run was told
+    int recordbuttons = 0;                       // the buttons a recorded run was told are down
+    bool closeasked = false;                     // a recorded run was asked to end by closing the window
     std::array<gamepad, MAXPADS> pads;           // the gamepads plugged in
 
     long long shownversion = -1;                 // layer.version of the last copy taken
@@ -152,8 +157,24 @@ static int keystrokeof(const SDL_Keysym &sym, const keymapping *m) {
     return 256 + m->pc;
 }
 
-// A key is down while the keyboard or a gamepad holds it.
-static void holdkey(int pc) { keyevent(pc, sdl.keyboardheld[pc] || sdl.padholds[pc] > 0); }
+// A key is down while the keyboard or a gamepad holds it. A recorded run gets the change as the
+// press or release of the key's name, which the machine runs at its next millisecond with the
+// key's keystroke and its repeats (every device's input reaches a recorded run as such commands).
+static void holdkey(int pc) {
+    bool held = sdl.keyboardheld[pc] || sdl.padholds[pc] > 0;
+    if (!recordinglive()) {
+        keyevent(pc, held);
+        return;
+    }
+    std::string name = autoplaykeyname(pc);
+    if (held == sdl.recordheld[pc] || name.empty()) return;
+    sdl.recordheld[pc] = held;
+    autoplaycommand c;
+    c.verb = held ? "press" : "release";
+    c.arg = name;
+    autoplaykey(name, c.scancode, c.keystroke);
+    recordinput(c);
+}
 
 // A key of the keyboard going down or up.
 static void keyboardkey(int pc, bool down) {
@@ -513,7 +534,7 @@ static void padinput(gamepad &pad, int input, int key, bool down) {
     }
     sdl.padholds[key] += down ? 1 : -1;
     holdkey(key);
-    if (down) queuekeystroke(padkeystroke(key));
+    if (down && !recordinglive()) queuekeystroke(padkeystroke(key));
 }
 
 // Lets go of everything the pad holds.
@@ -606,24 +627,73 @@ static int buttonof(Uint8 button) {
     return 0;
 }
 
+// The mouse as a recorded run gets it: the autoplay file's mouse commands, for the machine's next
+// millisecond. A button goes down or up where the pointer was last said to be, so a place of its
+// own is said first.
+static void recordmouse(int kind, int px, int py, int value) {
+    autoplaycommand c;
+    if (kind == MOUSEWHEEL || kind == MOUSESIDEWHEEL) {
+        if (value == 0) return;
+        c.verb = kind == MOUSEWHEEL ? "wheel" : "sidewheel";
+        c.value = value;
+        recordinput(c);
+        return;
+    }
+    if (px != sdl.recordx || py != sdl.recordy) {
+        autoplaycommand move;
+        move.verb = "mouse";
+        move.x = sdl.recordx = px;
+        move.y = sdl.recordy = py;
+        recordinput(move);
+    }
+    if (kind == MOUSEMOVE) return;
+    bool down = kind == MOUSEDOWN;
+    if (((sdl.recordbuttons & value) != 0) == down) return;
+    sdl.recordbuttons = down ? sdl.recordbuttons | value : sdl.recordbuttons & ~value;
+    c.verb = down ? "mousedown" : "mouseup";
+    c.value = value;
+    recordinput(c);
+}
+
 // A pointer move or a button, fed to the layer at its place on the picture.
 static void handlemouse(int kind, int wx, int wy, int button) {
     int px, py;
     picturepoint(wx, wy, px, py);
-    mouseevent(kind, px, py, button);
+    if (recordinglive())
+        recordmouse(kind, px, py, button);
+    else
+        mouseevent(kind, px, py, button);
 }
 
 // Wheel steps: up and down turn the wheel, left and right scroll sideways.
 static void handlewheel(const SDL_MouseWheelEvent &w) {
+    if (recordinglive()) {
+        recordmouse(MOUSEWHEEL, 0, 0, w.y);
+        recordmouse(MOUSESIDEWHEEL, 0, 0, w.x);
+        return;
+    }
     mouseevent(MOUSEWHEEL, 0, 0, w.y);
     mouseevent(MOUSESIDEWHEEL, 0, 0, w.x);
 }
 
+// The pointer has left the window.
+static void pointerleft() {
+    if (recordinglive())
+        recordmouse(MOUSEMOVE, -1, -1, 0);
+    else
+        mouseevent(MOUSEMOVE, -1, -1, 0);
+}
+
 // Lets go of the buttons held, so that none stays down while the window cannot see its release.
 static void releaseallbuttons() {
-    int held = mousebuttons();
+    int held = recordinglive() ? sdl.recordbuttons : mousebuttons();
     for (int b : {MOUSELEFT, MOUSERIGHT})
-        if (held & b) mouseevent(MOUSEUP, -1, -1, b);
+        if (held & b) {
+            if (recordinglive())
+                recordmouse(MOUSEUP, -1, -1, b);
+            else
+                mouseevent(MOUSEUP, -1, -1, b);
+        }
 }
 
 // ---------------------------------------------------------------- events
@@ -636,11 +706,27 @@ static void handlekey(const SDL_KeyboardEvent &k) {
         return;
     }
     const keymapping *m = findkey(k.keysym.scancode);
+    // A recorded run takes its keystrokes and repeats from the machine, not from SDL.
+    if (recordinglive()) {
+        if (m && !k.repeat) keyboardkey(m->pc, down);
+        return;
+    }
     if (m) keyboardkey(m->pc, down);
     if (!down) return;
     if (k.keysym.scancode == SDL_SCANCODE_F12 && !k.repeat) takescreenshot();
     int code = keystrokeof(k.keysym, m);
     if (code >= 0) queuekeystroke(code);
+}
+
+// Closing the window ends the program; a recorded run ends at its next millisecond, with its dump
+// (a second close ends it at once).
+static void closewindow() {
+    if (recordinglive() && !sdl.closeasked) {
+        sdl.closeasked = true;
+        recordstop();
+        return;
+    }
+    finish(0);
 }
 
 // Window changes: redraw when shown again or resized, let go of keys when focus leaves.
@@ -653,8 +739,8 @@ static void handlewindow(const SDL_WindowEvent &w, bool &redraw) {
         releaseallkeys();
         releaseallbuttons();
         break;
-    case SDL_WINDOWEVENT_LEAVE: mouseevent(MOUSEMOVE, -1, -1, 0); break;
-    case SDL_WINDOWEVENT_CLOSE: finish(0);
+    case SDL_WINDOWEVENT_LEAVE: pointerleft(); break;
+    case SDL_WINDOWEVENT_CLOSE: closewindow(); break;
     default: break;
     }
 }
@@ -666,11 +752,12 @@ static void handleevent(const SDL_Event &e, bool &redraw) {
         return;
     }
     switch (e.type) {
-    case SDL_QUIT: finish(0);
+    case SDL_QUIT: closewindow(); break;
     case SDL_KEYDOWN:
     case SDL_KEYUP: handlekey(e.key); break;
     case SDL_TEXTINPUT:
-        if (!controlheld()) typedtext(e.text.text);   // Ctrl combinations queue their control character
+        // Ctrl combinations queue their control character; a recorded run types through the machine.
+        if (!controlheld() && !recordinglive()) typedtext(e.text.text);
         break;
     case SDL_MOUSEMOTION: handlemouse(MOUSEMOVE, e.motion.x, e.motion.y, 0); break;
     case SDL_MOUSEBUTTONDOWN:

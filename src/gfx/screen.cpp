@@ -5,6 +5,7 @@
 
 #include "frame.h"
 #include "platform.h"
+#include "recorder.h"
 
 namespace vk {
 
@@ -238,6 +239,7 @@ void resetgfx() {
     busynote.clear();
     seedrandom(0);
     resetterminal();
+    resetrecorder();
     resetfont();
     resetsprites();
 }
