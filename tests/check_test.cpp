@@ -32,7 +32,7 @@ void put32(std::string &s, uint32_t v) {
 }
 
 // A BMP file's bytes: an 8-bit picture with a palette, or whatever a case spoils in it.
-struct bmpspec {
+struct bmpshape {
     int w = 1, h = 1;
     std::vector<uint8_t> pixels;          // row by row from the top; empty: all 0
     int bits = 8;
@@ -43,7 +43,7 @@ struct bmpspec {
     size_t cut = 0;                       // bytes left off the end
 };
 
-std::string bmp(const bmpspec &b) {
+std::string bmp(const bmpshape &b) {
     int rowbytes = ((b.w * b.bits / 8) + 3) & ~3;
     uint32_t offset = 14 + b.infosize + (b.bits <= 8 ? 4 * 256 : 0);
     std::string s = "BM";
@@ -85,7 +85,7 @@ std::string bmp(const bmpspec &b) {
 // The collision sheet of the fixture tileset: tile 0 free, 1 a wall, 2 an action spot, 3 a
 // touch spot, 4 a walk-on spot.
 std::string collisionsheet() {
-    bmpspec b;
+    bmpshape b;
     b.w = 300;
     b.h = 180;
     b.pixels.assign(300 * 180, 0);
@@ -121,10 +121,10 @@ const char *CLEANSCRIPT =
 // Writes the small game the checker passes clean.
 void writegame(const std::string &root) {
     vkt::writefile(root + "/FONT.DAT", "");
-    bmpspec small;
+    bmpshape small;
     for (const char *pic : {"Vokulo", "console", "effect", "weap", "shield", "char0"})
         vkt::writefile(root + "/KARVELT/GRA/" + pic + ".bmp", bmp(small));
-    bmpspec sheet;
+    bmpshape sheet;
     sheet.w = 300;
     sheet.h = 180;
     vkt::writefile(root + "/KARVELT/GRA/land.bmp", bmp(sheet));
@@ -158,24 +158,24 @@ struct checkcase {
 const std::string SCR = "KARVELT/SCRIPTS/map1.scr";
 
 std::vector<checkcase> cases() {
-    bmpspec bits24;
+    bmpshape bits24;
     bits24.bits = 24;
-    bmpspec v5;
+    bmpshape v5;
     v5.infosize = 124;
-    bmpspec rle4;
+    bmpshape rle4;
     rle4.compression = 2;
-    bmpspec topdown;
+    bmpshape topdown;
     topdown.topdown = true;
-    bmpspec nopixels;
+    bmpshape nopixels;
     nopixels.w = 0;
     nopixels.h = 0;
-    bmpspec shaded;
+    bmpshape shaded;
     shaded.shade = 7;
-    bmpspec cut;
+    bmpshape cut;
     cut.w = 4;
     cut.h = 4;
     cut.cut = 8;
-    bmpspec bigconsole;
+    bmpshape bigconsole;
     bigconsole.w = 321;
     bigconsole.h = 200;
     return {
@@ -301,7 +301,7 @@ std::vector<checkcase> cases() {
          {"map1.scr:12:", "is no command"}},
         {"a sheet with another palette than the last one loaded", {{"KARVELT/GRA/console.bmp", bmp(shaded)}},
          {"KARVELT/GRA/console.bmp:1: warning: its palette differs from that of landm.bmp in 256 of 256 colours (first: colour 0)"}, 0},
-        {"tiles a map shows that lie outside a small sheet", {{"KARVELT/GRA/landm.bmp", bmp(bmpspec{})}},
+        {"tiles a map shows that lie outside a small sheet", {{"KARVELT/GRA/landm.bmp", bmp(bmpshape{})}},
          {"KARVELT/GRA/landm.bmp:1: warning: tile 0 and 4 more of map \"map1\" lie outside this 1x1 sheet"}, 0},
         {"commands outside every block, a block named like a command",
          {{SCR, scriptwith("ENDSCRIPT", "SAY,lost,,\"\"\nTAG,SAY\nENDTAG\n")}},
@@ -377,10 +377,10 @@ TEST_F(checker, a_clean_game_passes_without_a_finding) {
 TEST_F(checker, unreadable_bitmaps_are_those_the_engine_refuses) {
     struct bitmapcase {
         const char *name;
-        bmpspec spec;
+        bmpshape shape;
         bool readable;
     };
-    bmpspec good, bits4, bits24, v4, rle, rle4, topdown, cut;
+    bmpshape good, bits4, bits24, v4, rle, rle4, topdown, cut;
     bits4.bits = 4;
     bits24.bits = 24;
     v4.infosize = 108;
@@ -396,7 +396,7 @@ TEST_F(checker, unreadable_bitmaps_are_those_the_engine_refuses) {
         SCOPED_TRACE(b.name);
         std::string root = dir + "/" + b.name;
         writegame(root);
-        vkt::writefile(root + "/KARVELT/GRA/effect.bmp", bmp(b.spec));
+        vkt::writefile(root + "/KARVELT/GRA/effect.bmp", bmp(b.shape));
         checkrun r = check(root);
         EXPECT_EQ(r.out.find("effect.bmp:1: error: the engine cannot read") == std::string::npos, b.readable) << r.out;
         vk::setpaletteentry(0, 1, 2, 3);
