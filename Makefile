@@ -13,7 +13,7 @@ JOBS ?= $(shell nproc)
 GAME = $(BUILD)/game
 WEBTESTS = tests/web
 
-.PHONY: all deps configure build play check test test-sanitize fuzz test-tsan bench web test-web clean
+.PHONY: all deps configure build play check test test-sanitize fuzz test-tsan bench bench-window web test-web clean
 
 all: build
 
@@ -68,6 +68,9 @@ test-tsan:
 
 bench: build
 	$(BUILD)/bench/vokulo_bench
+
+bench-window: build
+	bash bench/window/run.sh $(BUILD)/bench/vokulo-windowbench $(GAME) $(ARGS)
 
 # The page: the demo by default, or any game folder with GAME=DIR (FONT.DAT and KARVELT).
 web:

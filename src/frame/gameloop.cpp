@@ -1,4 +1,6 @@
 // The game loop and the small routines that pace every animation.
+#include <algorithm>
+
 #include "chars.h"
 #include "frame.h"
 #include "gfx.h"
@@ -8,6 +10,9 @@
 namespace vk {
 
 int32_t workpage = 1;
+
+constexpr double DELAYPOLLED = 0.001;    // the last part of a frame delay, polled
+constexpr double DELAYPOLL = 0.0002;     // one poll of it
 long long flipcount = 0;
 
 // The game: the first map's start-up script once, then one frame after another.
@@ -34,11 +39,14 @@ void pageflip() {
     ++flipcount;
 }
 
-// Waits until the clock is more than 0.02 s past the start, asleep until then.
+// Waits until the clock is more than 0.02 s past the start: asleep for all of it but the last
+// millisecond, which is polled in short sleeps, so that a late wake-up from the long sleep
+// cannot stretch the frame.
 void delayit() {
     currentroutine = "delayit";
     double end = seconds() + FRAMEDELAY;
-    while (seconds() <= end) waituntil(end);
+    for (double t = seconds(); t <= end; t = seconds())
+        waituntil(t < end - DELAYPOLLED ? end - DELAYPOLLED : std::min(end, t + DELAYPOLL));
 }
 
 // n + 1 frame delays; none when n is negative.

@@ -50,6 +50,9 @@ struct sdlstate {
     std::atomic<bool> wakepending{false};        // a wake-up event is already queued
     Uint32 wakeevent = 0;                        // the user event type that wakes the main thread
     long long wokenversion = -1;                 // layer.version the game thread last woke it for
+    bool wokenany = false;                       // the game thread has woken it for a picture
+    std::array<uint8_t, PAGEBYTES> wokenpage{};  // ... this one, kept by the game thread
+    std::array<uint8_t, PALETTESIZE * 3> wokenpalette{};
 
     bool videoinit = false;                      // SDL_Init has succeeded
     SDL_Window *window = nullptr;
@@ -854,11 +857,27 @@ static bool sdlopen() {
     return sdl.openok;
 }
 
-// The visible picture may have changed: the main thread looks at it now rather than later.
-static void sdlchanged() { wakemain(); }
+// Whether the visible page or the palette differs from the picture the main thread was last woken
+// for (noted now): a game standing still flips between pages that hold the same picture, and the
+// main thread sleeps through them. Called on the game's thread.
+static bool newpicture() {
+    std::lock_guard<std::recursive_mutex> g(layerlock);
+    const auto &visible = layer.pages[layer.visible];
+    if (sdl.wokenany && visible == sdl.wokenpage && layer.palette == sdl.wokenpalette) return false;
+    sdl.wokenpage = visible;
+    sdl.wokenpalette = layer.palette;
+    sdl.wokenany = true;
+    return true;
+}
 
-// Sleeps until the deadline or the wake signal; first wakes the main thread if the game drew on
-// the visible page since the last wake, so that a picture drawn in place is shown while it waits.
+// The visible picture may have changed: the main thread looks at it now rather than later.
+static void sdlchanged() {
+    if (newpicture()) wakemain();
+}
+
+// Sleeps until the deadline or the wake signal; first wakes the main thread if the game drew a new
+// picture on the visible page since the last wake, so that a picture drawn in place is shown
+// while it waits.
 static void sdlwait(double deadline) {
     long long version;
     {
@@ -867,7 +886,7 @@ static void sdlwait(double deadline) {
     }
     if (version != sdl.wokenversion) {
         sdl.wokenversion = version;
-        wakemain();
+        if (newpicture()) wakemain();
     }
     sleepforwake(deadline);
 }
