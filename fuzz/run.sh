@@ -16,7 +16,11 @@ declare -A maxlen=([bitmap]=8192 [fields]=4096 [font]=8192 [map]=16384 [fight]=4
 
 # The targets play the game in scratch folders of their own; memory is quicker than a disk for them.
 # What the game prints goes to the log (its standard output is closed), shown only on a finding.
-if [ -z "${TMPDIR:-}" ] && [ -d /dev/shm ] && [ -w /dev/shm ]; then export TMPDIR=/dev/shm; fi
+# They are made inside one folder of this run, removed at its end (a target that crashes cannot).
+if [ -z "${TMPDIR:-}" ] && [ -d /dev/shm ] && [ -w /dev/shm ]; then TMPDIR=/dev/shm; fi
+scratch=$(mktemp -d "${TMPDIR:-/tmp}/vokulo-fuzz.XXXXXX") || exit 2
+trap 'rm -rf "$scratch"' EXIT
+export TMPDIR=$scratch
 export ASAN_OPTIONS="${ASAN_OPTIONS:-detect_leaks=1:abort_on_error=1}"
 export UBSAN_OPTIONS="${UBSAN_OPTIONS:-halt_on_error=1:print_stacktrace=1}"
 
