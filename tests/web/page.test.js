@@ -82,11 +82,11 @@ after(async () => {
 });
 
 // ---------------------------------------------------------------- headless references
-// Runs the native program headless on a copy of the demo with an autoplay script; returns the
-// folder, where the shots are.
-function headless(name, script, args = []) {
+// Runs the native program headless on a copy of a game (the demo unless `from` names another)
+// with an autoplay script; returns the folder, where the shots are, and the game in `game`.
+function headless(name, script, args = [], from = game) {
   const dir = path.join(work, name);
-  fs.cpSync(game, path.join(dir, 'game'), { recursive: true });
+  fs.cpSync(from, path.join(dir, 'game'), { recursive: true });
   fs.writeFileSync(path.join(dir, 'run.play'), script.trim().split('\n').map(l => l.trim()).join('\n') + '\n');
   execFileSync(program, ['--headless', '--root', path.join(dir, 'game'), '--input', 'run.play', ...args],
     { cwd: dir, stdio: ['ignore', 'ignore', 'inherit'] });
@@ -383,13 +383,12 @@ describe('the editor in the page', { timeout: 120000 }, () => {
       1500 shot saved.png`, ['--editor', 'map2']);
     saved = fs.readFileSync(path.join(ref, 'game/KARVELT/MAPS/map2.map'));
     assert.notDeepEqual(saved, fs.readFileSync(path.join(game, 'KARVELT/MAPS/map2.map')));
-    reopened = path.join(work, 'editor-again');
-    fs.mkdirSync(reopened);
-    fs.cpSync(path.join(ref, 'game'), path.join(reopened, 'game'), { recursive: true });
-    fs.writeFileSync(path.join(reopened, 'run.play'), '0 press space\n0 release space\n300 press space\n' +
-      '300 release space\n1000 shot opened.png\n');
-    execFileSync(program, ['--headless', '--root', 'game', '--input', 'run.play', '--editor', 'map2'],
-      { cwd: reopened, stdio: ['ignore', 'ignore', 'inherit'] });
+    reopened = headless('editor-again', `
+      0 press space
+      0 release space
+      300 press space
+      300 release space
+      1000 shot opened.png`, ['--editor', 'map2'], path.join(ref, 'game'));
     context = await browser.createBrowserContext();
     page = await open(context, '?editor');
   });
