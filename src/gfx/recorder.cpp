@@ -57,13 +57,22 @@ static void restoreterminal() {
     recorder.rawterminal = false;
 }
 
-static void restoreonsignal(int sig) {
-    restoreterminal();
+// Ctrl+C or a kill ends a live recording at its next millisecond, with its dump, as closing the
+// window does; a second one ends the program at once.
+static volatile std::sig_atomic_t stopsignal = 0;
+
+static void stoponsignal(int sig) {
+    if (recorder.rawterminal) tcsetattr(STDIN_FILENO, TCSANOW, &recorder.savedterminal);
+    stopsignal = 1;
     std::signal(sig, SIG_DFL);
-    std::raise(sig);
 }
 
-// Single keys without echo, as the window's console reads them; Ctrl+C still interrupts.
+static void stoponsignals() {
+    std::signal(SIGINT, stoponsignal);
+    std::signal(SIGTERM, stoponsignal);
+}
+
+// Single keys without echo, as the window's console reads them.
 static void rawterminal() {
     if (!isatty(STDIN_FILENO) || tcgetattr(STDIN_FILENO, &recorder.savedterminal) != 0) return;
     termios raw = recorder.savedterminal;
@@ -72,8 +81,6 @@ static void rawterminal() {
     raw.c_cc[VTIME] = 0;
     if (tcsetattr(STDIN_FILENO, TCSANOW, &raw) != 0) return;
     recorder.rawterminal = true;
-    std::signal(SIGINT, restoreonsignal);
-    std::signal(SIGTERM, restoreonsignal);
 }
 
 static autoplaycommand keycommand(const char *verb, const char *name) {
@@ -158,7 +165,10 @@ bool startrecording(const std::string &path, const runoptions &o, bool live, std
     writeline(0, "root " + o.gamefolder);
     if (o.editor) writeline(0, "editor" + (o.editormap.empty() ? "" : " " + o.editormap));
     if (!o.load.empty()) writeline(0, "load " + o.load);
-    if (live) rawterminal();
+    if (live) {
+        rawterminal();
+        stoponsignals();
+    }
     return true;
 }
 
@@ -210,6 +220,7 @@ void resetrecorder() {
     recorder.dumpname.clear();
     recorder.shownversion = -1;
     recorder.stdinended = recorder.endgiven = false;
+    stopsignal = 0;
 }
 
 // ---------------------------------------------------------------- the recorded window
@@ -242,7 +253,7 @@ static void recordwait(double) {
     if (!screen) pollterminal(input);
     {
         std::lock_guard<std::mutex> g(recorder.lock);
-        stop = recorder.stopasked;
+        stop = recorder.stopasked || stopsignal;
         input.insert(input.end(), recorder.input.begin(), recorder.input.end());
         recorder.input.clear();
     }

@@ -93,4 +93,28 @@ last=$(tail -n 1 rec.play | cut -d' ' -f1)
 mkdir replay && cd replay || fail "cannot make the replay folder"
 "$vokulo" --headless --input ../rec.play >"$work/replay.out" 2>&1 || fail "the replay failed: $(cat "$work/replay.out")"
 cmp -s rec.play.json ../rec.play.json || fail "the replay's dump differs: $(diff ../rec.play.json rec.play.json | head -n 20)"
-echo "recordwindow: $(grep -c . ../rec.play) lines recorded in the window, replayed headless to an identical dump"
+cd "$work" || fail "cannot enter $work"
+
+# A second session, ended by a kill: the recording ends at its next millisecond, with its dump.
+printf ' ' | "$vokulo" --window --scale 2 --root "$game" --record kill.play >"$work/out" 2>&1 &
+vpid=$!
+wid=$(timeout 30 xdotool search --sync --name '^Vokulo$' 2>/dev/null | head -n 1)
+[ -n "$wid" ] || fail "no window named Vokulo appeared for the second session"
+timeout 10 xdotool windowfocus --sync "$wid" || fail "cannot focus the window"
+sleep 0.5
+key space
+sleep 1
+kill -TERM "$vpid"
+for ((i = 0; i < 100; ++i)); do
+    kill -0 "$vpid" 2>/dev/null || break
+    sleep 0.1
+done
+kill -0 "$vpid" 2>/dev/null && fail "the recorded run did not end at a kill"
+wait "$vpid"
+status=$?
+vpid=
+[ "$status" = 0 ] || fail "the killed recorded run ended with status $status, not 0"
+tail -n 1 kill.play | grep -Eq '^[0-9]+ dump kill\.play\.json$' || fail "the killed recording does not end with its dump"
+(cd replay && "$vokulo" --headless --input ../kill.play >"$work/replay.out" 2>&1) || fail "the replay of the killed session failed"
+cmp -s replay/kill.play.json kill.play.json || fail "the killed session's replay dump differs"
+echo "recordwindow: $(grep -c . rec.play) lines recorded in the window, replayed headless to an identical dump; a killed session too"
