@@ -1,5 +1,5 @@
 // Map editor cost: a redraw beside memcpy of a page, and the share of a core an idle editor takes.
-#include <benchmark/benchmark.h>
+#include "benchsupport.h"
 
 #include <chrono>
 #include <cstring>
@@ -38,19 +38,6 @@ double threadcpuseconds() {
     return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_nsec) / 1e9;
 }
 
-// Seconds per memcpy of a page, over `count` copies.
-double pagememcpyseconds(long long count) {
-    std::vector<uint8_t> src(vk::SCREENW * vk::SCREENH, 1), dst(vk::SCREENW * vk::SCREENH);
-    auto t0 = std::chrono::steady_clock::now();
-    for (long long i = 0; i < count; ++i) {
-        benchmark::DoNotOptimize(src.data());
-        std::memcpy(dst.data(), src.data(), dst.size());
-        benchmark::ClobberMemory();
-    }
-    std::chrono::duration<double> d = std::chrono::steady_clock::now() - t0;
-    return d.count() / static_cast<double>(count);
-}
-
 // A fresh engine with the screen open and a cleared "land" map (no tile sheets: empty slots).
 void editorsetup() {
     vk::resetall();
@@ -58,21 +45,13 @@ void editorsetup() {
     vk::cleanmap();
 }
 
-// One full editor redraw with the collision pictures on; counter x_memcpy is its time over a
-// page memcpy's.
+// One full editor redraw with the collision pictures on, beside memcpy of a page.
 void BM_editorredraw(benchmark::State &state) {
     editorsetup();
     vk::showhit = 1;
-    auto t0 = std::chrono::steady_clock::now();
-    for (auto _ : state) {
-        vk::updatescreentemp();
-        benchmark::ClobberMemory();
-    }
-    std::chrono::duration<double> d = std::chrono::steady_clock::now() - t0;
-    double each = d.count() / static_cast<double>(state.iterations());
-    state.counters["x_memcpy"] = each / pagememcpyseconds(state.iterations());
+    vkb::versus(state, [] { vk::updatescreentemp(); }, vkb::memcpybase(1, vk::SCREENW * vk::SCREENH));
 }
-BENCHMARK(BM_editorredraw);
+BENCHMARK(BM_editorredraw)->UseManualTime();
 
 // The editor loop left alone for a while, then ended by Esc; counter core_share is the editor
 // thread's processor time over the time that passed (start-up and first redraw included).
