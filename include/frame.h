@@ -85,6 +85,7 @@ struct reader {
     bool quoted = false;                 // quoting state inside the current field
     std::unique_ptr<char[]> buffer;      // bytes taken from the file
     std::unique_ptr<uint64_t[]> stops;   // bit i set: buffer[i] is a comma, CR, LF or double quote
+    size_t markedwords = 0;              // words of stops worked out for the bytes held
     size_t capacity = 0;                 // size of buffer
     size_t pos = 0, len = 0;             // next byte to read, bytes held
     long long base = 0;                  // file offset of buffer[0]
@@ -105,6 +106,11 @@ bool readfailed(reader &r);              // the open, or a read of the file, fai
 long long readoffset(const reader &r);   // byte offset of the read position in the file
 long long fieldoffset(reader &r);        // skips what the next read skips first; the offset then
 bool seekread(reader &r, long long offset);   // reading goes on at that byte offset of the file
+// Reads fields as readtext would until one equals one of the n words (each of two characters or
+// more, none holding a double quote) and gives its index, or -1 when the file ends first; the
+// read position is then just after that field, and `start` holds where the field began (as
+// fieldoffset would have said). Lines that hold no word, quotes left out, are passed over whole.
+int findfield(reader &r, const std::string_view *words, int n, long long &start);
 
 // ---------------------------------------------------------------- field writer
 std::string textfield(const std::string &text);   // a field readtext gives back as text

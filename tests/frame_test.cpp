@@ -263,6 +263,90 @@ TEST_F(fieldreader, a_text_in_memory_reads_as_the_same_file_would) {
     }
 }
 
+// The fields of a file, with their starts and the read position after each, as plain reading
+// gives them, and the words among them.
+struct plainfind {
+    int word;                 // index of the word, or -1 at the end of the file
+    long long start, after;   // where the field began, the read position after it
+};
+std::vector<plainfind> plainfinds(const std::string &path, const std::vector<std::string> &words) {
+    std::vector<plainfind> found;
+    plain::reader p;
+    p.file = std::fopen(vk::hostpath(path).c_str(), "rb");
+    while (!plain::atend(p)) {
+        int c;
+        while ((c = std::getc(p.file)) == ' ' || c == '\t' || c == '\r' || c == '\n') {
+        }
+        if (c != EOF) std::ungetc(c, p.file);
+        long long start = std::ftell(p.file);
+        std::string f = plain::readtext(p);
+        for (size_t k = 0; k < words.size(); ++k)
+            if (f == words[k]) found.push_back({static_cast<int>(k), start, std::ftell(p.file)});
+    }
+    found.push_back({-1, 0, std::ftell(p.file)});
+    std::fclose(p.file);
+    return found;
+}
+
+// Words in every disguise a field can give them: whole, quoted, spelt across a quote, with
+// letters or blanks around, split by the length limit.
+std::string wordyfields(std::mt19937 &gen, size_t size) {
+    static const char *pieces[] = {"TAG", "ENDSCRIPT", "\"TAG\"", "T\"AG\"", "TA\"G", "xTAG", "TAGx", " TAG", "TAG ",
+                                   "\"  ENDSCRIPT\"", "END\"SCRIPT", "ENDSCRIP", "TA", "STAGE", "\"a,TAG,b\"", "\"\""};
+    std::uniform_int_distribution<int> pick(0, std::size(pieces) - 1), kind(0, 99);
+    std::string s;
+    while (s.size() < size) {
+        int k = kind(gen);
+        if (k < 40)
+            s += pieces[pick(gen)];
+        else if (k < 41)
+            s += std::string(1021 + k % 4, 'x') + "TAG";   // the limit splits before the word
+        else
+            s += randomfields(gen, 1 + k % 6);
+    }
+    s.resize(size);
+    return s;
+}
+
+// findfield gives the words' fields in the order, at the places and with the read positions that
+// reading every field gives, and -1 at the end.
+void comparefinds(const std::string &content, const std::vector<std::string> &words) {
+    vkt::writefile("KARVELT\\f.txt", content);
+    std::vector<plainfind> expected = plainfinds("KARVELT\\f.txt", words);
+    std::vector<std::string_view> views(words.begin(), words.end());
+    reader r = openread("KARVELT\\f.txt");
+    for (size_t i = 0; i < expected.size(); ++i) {
+        long long start = -1;
+        int k = findfield(r, views.data(), static_cast<int>(views.size()), start);
+        ASSERT_EQ(k, expected[i].word) << "find " << i;
+        if (k >= 0) {
+            ASSERT_EQ(start, expected[i].start) << "find " << i;
+        }
+        ASSERT_EQ(readoffset(r), expected[i].after) << "find " << i;
+    }
+    closeread(r);
+}
+
+TEST_F(fieldreader, findfield_finds_what_reading_every_field_finds) {
+    std::mt19937 gen(31337);
+    const std::vector<std::string> keywords = {"TAG", "ENDSCRIPT"};
+    std::uniform_int_distribution<int> small(0, 600);
+    for (int i = 0; i < 2000; ++i) {
+        SCOPED_TRACE("file " + std::to_string(i));
+        comparefinds(wordyfields(gen, small(gen)), keywords);
+        if (HasFatalFailure()) return;
+    }
+    for (size_t size : {READCHUNK - 3, READCHUNK + 5, 3 * READCHUNK + 77}) {
+        SCOPED_TRACE("large file of " + std::to_string(size));
+        comparefinds(wordyfields(gen, size), keywords);
+        if (HasFatalFailure()) return;
+    }
+    // A line longer than the buffer, with the words in it and around it.
+    comparefinds("TAG\n" + std::string(READCHUNK + 100, 'a') + ",TAG,\"ENDSCRIPT\"\r\nTAG", keywords);
+    // Other words: one of them starting like another, both of two letters.
+    for (int i = 0; i < 300; ++i) comparefinds(randomfields(gen, small(gen)), {"ab", "a\t", "qq"});
+}
+
 // ---------------------------------------------------------------- pacing
 
 class pacing : public enginetest {};

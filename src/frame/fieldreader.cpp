@@ -2,6 +2,7 @@
 #include <algorithm>
 #include <array>
 #include <climits>
+#include <cstdint>
 #include <cstdio>
 #include <cstring>
 #if defined(__SSE2__)
@@ -15,7 +16,6 @@ namespace vk {
 
 // ---------------------------------------------------------------- the buffer
 
-static void markstops(reader &r);
 
 // Takes the next chunk of the file into the buffer once every byte held has been read; false
 // when the file has nothing more.
@@ -24,12 +24,12 @@ static bool refill(reader &r) {
     if (!r.file || r.ended) return false;
     r.base += static_cast<long long>(r.len);
     r.pos = r.len = 0;
+    r.markedwords = 0;
     r.len = std::fread(r.buffer.get(), 1, r.capacity, r.file);
     if (r.len < r.capacity) {
         r.ended = true;
         if (std::ferror(r.file)) r.failed = true;
     }
-    markstops(r);
     return r.len > 0;
 }
 
@@ -37,6 +37,7 @@ static bool refill(reader &r) {
 // them, by moving the unread rest to the front and reading on behind it.
 static void holdahead(reader &r, size_t need) {
     if (r.len - r.pos >= need || !r.file || r.ended) return;
+    r.markedwords = 0;
     std::memmove(r.buffer.get(), r.buffer.get() + r.pos, r.len - r.pos);
     r.base += static_cast<long long>(r.pos);
     r.len -= r.pos;
@@ -49,7 +50,6 @@ static void holdahead(reader &r, size_t need) {
             if (std::ferror(r.file)) r.failed = true;
         }
     }
-    markstops(r);
 }
 
 // The next byte, or EOF; nothing is consumed.
@@ -83,7 +83,6 @@ reader openreadtext(const std::string &text) {
     reader r = emptyreader(text.size());
     std::memcpy(r.buffer.get(), text.data(), text.size());
     r.len = text.size();
-    markstops(r);
     r.open = true;
     r.ended = true;
     return r;
@@ -113,6 +112,7 @@ bool seekread(reader &r, long long offset) {
     if (!r.file || std::fseek(r.file, offset, SEEK_SET) != 0) return false;
     r.base = offset;
     r.pos = r.len = 0;
+    r.markedwords = 0;
     r.ended = false;
     return true;
 }
@@ -229,17 +229,19 @@ static bool haveavx2() {
 static const bool HAVEAVX2 = haveavx2();
 #endif
 
-static void markstops(reader &r) {
+// Works out the words of stops from the first not yet done to word `upto` (and a few more).
+static void markstops(reader &r, size_t upto) {
     const char *b = r.buffer.get();
-    size_t whole = r.len / 64;
-    size_t w = 0;
+    size_t words = (r.len + 63) / 64, whole = r.len / 64;
+    size_t from = r.markedwords, to = std::min(words, std::max(upto + 1, from + 16));
+    size_t w = from;
 #if defined(__x86_64__)
-    if (HAVEAVX2) {
-        markstopsavx2(b, whole, r.stops.get());
-        w = whole;
+    if (HAVEAVX2 && w < std::min(to, whole)) {
+        markstopsavx2(b + w * 64, std::min(to, whole) - w, r.stops.get() + w);
+        w = std::min(to, whole);
     }
 #endif
-    for (; w <= whole; ++w) {
+    for (; w < to; ++w) {
         uint64_t m = 0;
         size_t n = std::min<size_t>(64, r.len - w * 64);
         for (size_t i = 0; i < n; ++i) {
@@ -248,17 +250,24 @@ static void markstops(reader &r) {
         }
         r.stops[w] = m;
     }
+    r.markedwords = to;
+}
+
+// Word w of the stops, worked out if it was not.
+static inline uint64_t stopword(reader &r, size_t w) {
+    if (w >= r.markedwords) markstops(r, w);
+    return r.stops[w];
 }
 
 // The first marked byte at or after i in the held bytes, or the number held.
-static inline size_t nextstop(const reader &r, size_t i) {
+static inline size_t nextstop(reader &r, size_t i) {
     if (i >= r.len) return r.len;
     size_t w = i / 64;
-    uint64_t m = r.stops[w] >> (i % 64);
+    uint64_t m = stopword(r, w) >> (i % 64);
     if (m) return std::min(r.len, i + static_cast<size_t>(__builtin_ctzll(m)));
     size_t words = (r.len + 63) / 64;
     for (++w; w < words; ++w)
-        if (r.stops[w]) return std::min(r.len, w * 64 + static_cast<size_t>(__builtin_ctzll(r.stops[w])));
+        if (uint64_t word = stopword(r, w)) return std::min(r.len, w * 64 + static_cast<size_t>(__builtin_ctzll(word)));
     return r.len;
 }
 
@@ -409,6 +418,224 @@ int32_t readnumber(reader &r) {
     if (v > INT32_MAX) v = INT32_MAX;
     if (v < INT32_MIN) v = INT32_MIN;
     return static_cast<int32_t>(v);
+}
+
+// ---------------------------------------------------------------- seeking a word
+
+// Whether the word's letters stand at b[i..to), with at most one double quote between two of
+// them (a field's collected text is a stretch of its line with quotes left out, and the closing
+// quote of a text field ends it); `end` is where the letters end and `quote` whether one was there.
+static inline bool spells(const char *b, size_t i, size_t to, std::string_view w, size_t &end, bool &quote) {
+    quote = false;
+    if (i + w.size() <= to && std::memcmp(b + i, w.data(), w.size()) == 0) {   // the usual case: no quote
+        end = i + w.size();
+        return true;
+    }
+    if (i + w.size() + 1 > to || std::memchr(b + i + 1, '"', w.size() - 1) == nullptr) return false;
+    for (size_t j = 0; j < w.size(); ++j, ++i) {
+        if (i < to && j > 0 && !quote && b[i] == '"') {
+            quote = true;
+            ++i;
+        }
+        if (i >= to || b[i] != w[j]) return false;
+    }
+    end = i;
+    return true;
+}
+
+constexpr int MOSTWORDS = 4;   // words findfield looks for at once
+
+// Whether a word may begin at b[i]: its first letter followed by its second letter or a double
+// quote, where a field can begin: at `from` (the read position), after a byte that ends a field or
+// is skipped before one (a comma, a line end, a blank, a quote; bytes up to ',' are taken for
+// them), or so far into a line that the length limit may have ended a field just before.
+static inline bool maybeword(const char *b, size_t i, size_t to, size_t from, size_t linestart,
+                             const std::string_view *words, int n) {
+    if (i + 1 >= to) return false;
+    bool fieldstart = i == from || static_cast<unsigned char>(b[i - 1]) <= ',' || i - linestart >= TEXTFIELDMAX;
+    if (!fieldstart) return false;
+    for (int k = 0; k < n; ++k)
+        if (b[i] == words[k][0] && (b[i + 1] == words[k][1] || b[i + 1] == '"')) return true;
+    return false;
+}
+
+// Whether one of the words is spelt at b[c..to).
+static inline bool spelt(const char *b, size_t c, size_t to, const std::string_view *words, int n) {
+    for (int k = 0; k < n; ++k) {
+        if (c + 1 >= to || b[c] != words[k][0] || (b[c + 1] != words[k][1] && b[c + 1] != '"')) continue;
+        size_t end = 0;
+        bool quote = false;
+        if (spells(b, c, to, words[k], end, quote)) return true;
+    }
+    return false;
+}
+
+#if defined(__x86_64__)
+// The places among 32 bytes where a word may begin: first letter, then second letter or quote,
+// after a byte up to ',' (or anywhere, with `anywhere`); and whether a line ends among them.
+struct candidates32 {
+    unsigned mask;
+    bool lineend;
+};
+__attribute__((target("avx2"))) static inline candidates32 lookat32(const char *p, const __m256i *first, const __m256i *second,
+                                                                    int n, bool anywhere) {
+    const __m256i comma = _mm256_set1_epi8(','), quote = _mm256_set1_epi8('"');
+    __m256i prev = _mm256_loadu_si256(reinterpret_cast<const __m256i *>(p - 1));
+    __m256i v = _mm256_loadu_si256(reinterpret_cast<const __m256i *>(p));
+    __m256i next = _mm256_loadu_si256(reinterpret_cast<const __m256i *>(p + 1));
+    __m256i quoted = _mm256_cmpeq_epi8(next, quote);
+    __m256i hit = _mm256_and_si256(_mm256_cmpeq_epi8(v, first[0]), _mm256_or_si256(_mm256_cmpeq_epi8(next, second[0]), quoted));
+    for (int k = 1; k < n; ++k)
+        hit = _mm256_or_si256(hit, _mm256_and_si256(_mm256_cmpeq_epi8(v, first[k]), _mm256_or_si256(_mm256_cmpeq_epi8(next, second[k]), quoted)));
+    if (!anywhere) hit = _mm256_and_si256(hit, _mm256_cmpeq_epi8(_mm256_max_epu8(prev, comma), comma));
+    __m256i ends = _mm256_or_si256(_mm256_cmpeq_epi8(v, _mm256_set1_epi8('\n')), _mm256_cmpeq_epi8(v, _mm256_set1_epi8('\r')));
+    return {static_cast<unsigned>(_mm256_movemask_epi8(hit)), !_mm256_testz_si256(ends, ends)};
+}
+
+// firstspelt 32 bytes at a time from i on (i > 0, a place where a field may begin); SIZE_MAX with
+// i moved on when the rest is left for the byte-by-byte look, and `linestart` then no later than
+// the start of i's line.
+__attribute__((target("avx2"))) static size_t firstspeltavx2(const char *b, size_t &i, size_t to, size_t &linestart,
+                                                               const std::string_view *words, int n) {
+    __m256i first[MOSTWORDS], second[MOSTWORDS];
+    for (int k = 0; k < n; ++k) {
+        first[k] = _mm256_set1_epi8(words[k][0]);
+        second[k] = _mm256_set1_epi8(words[k][1]);
+    }
+    // sinceend: no less than the bytes from the start of the line to i. A line long enough for
+    // the length limit to end a field inside it lets a field begin after any byte: such a stretch
+    // is looked at without the test of the byte before.
+    size_t sinceend = i - linestart;
+    bool first32 = true;   // the read position itself may begin a field, whatever stands before it
+    for (; i + 33 <= to; i += 32) {
+        candidates32 c32 = lookat32(b + i, first, second, n, sinceend + 32 > TEXTFIELDMAX);
+        unsigned mask = c32.mask;
+        if (first32) {
+            for (int k = 0; k < n; ++k)
+                if (b[i] == words[k][0] && (b[i + 1] == words[k][1] || b[i + 1] == '"')) mask |= 1u;
+            first32 = false;
+        }
+        for (; mask; mask &= mask - 1) {
+            size_t c = i + static_cast<size_t>(__builtin_ctz(mask));
+            if (spelt(b, c, to, words, n)) return c;
+        }
+        sinceend = c32.lineend ? 32 : sinceend + 32;
+    }
+    linestart = i - std::min(i, sinceend);
+    return SIZE_MAX;
+}
+#endif
+
+// The index of the word the field equals, or -1.
+static int wordof(std::string_view field, const std::string_view *words, int n) {
+    for (int k = 0; k < n; ++k)
+        if (field == words[k]) return k;
+    return -1;
+}
+
+// Reads one field exactly; its word's index or -1, `start` where it began.
+static int exactfield(reader &r, const std::string_view *words, int n, long long &start) {
+    start = fieldoffset(r);
+    return wordof(readtextview(r), words, n);
+}
+
+// Whether the word found at c of a line stands there as a whole field with only blanks or quote-
+// free fields before it; if so it is read past and its index given, else -1.
+static int wholeword(reader &r, size_t linestart, size_t c, const std::string_view *words, int n, long long &start) {
+    const char *b = r.buffer.get();
+    bool blanks = true;
+    for (size_t i = linestart; i < c; ++i) {
+        if (b[i] == '"') return -1;
+        if (b[i] != ' ' && b[i] != '\t') blanks = false;
+    }
+    if (!blanks && b[c - 1] != ',') return -1;
+    for (int k = 0; k < n; ++k) {
+        size_t end = 0;
+        bool quote = false;
+        if (!spells(b, c, r.len, words[k], end, quote) || quote) continue;
+        if (end == r.len) {   // the file's end ends the field
+            if (!r.ended) return -1;
+            r.pos = end;
+        } else if (b[end] == ',' || b[end] == '\n') {
+            r.pos = end + 1;
+        } else if (b[end] == '\r') {
+            if (end + 1 == r.len && !r.ended) return -1;   // an LF may follow in the next chunk
+            r.pos = end + 1 + static_cast<size_t>(end + 1 < r.len && b[end + 1] == '\n');
+        } else {
+            continue;
+        }
+        start = r.base + static_cast<long long>(c);
+        return k;
+    }
+    return -1;
+}
+
+// The first place in [from, to) where one of the words is spelt where a field can begin, or
+// `to`; `from` is where a field may begin.
+static size_t firstspelt(const char *b, size_t from, size_t to, const std::string_view *words, int n) {
+    size_t linestart = from, i = from;
+    auto look = [&](size_t until) {
+        for (; i < until; ++i) {
+            if (maybeword(b, i, to, from, linestart, words, n) && spelt(b, i, to, words, n)) return true;
+            if (b[i] == '\n' || b[i] == '\r') linestart = i + 1;
+        }
+        return false;
+    };
+    if (from == 0) {   // no byte before the buffer's first: looked at on its own
+        if (look(std::min<size_t>(to, 1))) return i;
+    }
+#if defined(__x86_64__)
+    if (HAVEAVX2 && i > 0) {
+        size_t found = firstspeltavx2(b, i, to, linestart, words, n);
+        if (found != SIZE_MAX) return found;
+    }
+#endif
+    return look(to) ? i : to;
+}
+
+int findfield(reader &r, const std::string_view *words, int n, long long &start) {
+    if (n > MOSTWORDS) return -1;
+    size_t longest = 0;
+    for (int k = 0; k < n; ++k) longest = std::max(longest, words[k].size());
+    // The read position is always where a field may begin: at the file's start or just after a
+    // field. A word is looked for where the buffer holds all of it, quote included.
+    for (;;) {
+        if (r.pos == r.len && atend(r)) return -1;
+        if (!r.ended && r.len - r.pos <= longest + 2) holdahead(r, r.capacity);
+        const char *b = r.buffer.get();
+        size_t safe = r.ended ? r.len : r.len - (longest + 2);
+        size_t c = firstspelt(b, r.pos, safe, words, n);
+        if (c >= safe) {
+            // No word begins before `safe`: the whole lines up to there are passed over, and
+            // the buffer takes the rest of the file after them.
+            if (r.ended) {
+                r.pos = r.len;
+                return -1;
+            }
+            size_t end = safe;
+            while (end > r.pos && b[end - 1] != '\n' && b[end - 1] != '\r') --end;
+            if (end > r.pos || r.pos > 0) {
+                r.pos = end;
+                holdahead(r, r.capacity);
+                continue;
+            }
+            int k = exactfield(r, words, n, start);   // a line longer than the buffer
+            if (k >= 0) return k;
+            continue;
+        }
+        size_t linestart = c;
+        while (linestart > r.pos && b[linestart - 1] != '\n' && b[linestart - 1] != '\r') --linestart;
+        r.pos = linestart;
+        int k = wholeword(r, linestart, c, words, n, start);
+        if (k >= 0) return k;
+        // Else field by field until past the place: it was in a field that is no word.
+        long long place = r.base + static_cast<long long>(c);
+        do {
+            if (atend(r)) return -1;
+            k = exactfield(r, words, n, start);
+            if (k >= 0) return k;
+        } while (readoffset(r) <= place);
+    }
 }
 
 long long fieldoffset(reader &r) {

@@ -19,20 +19,23 @@ static bool stampof(reader &r, filestamp &s) {
     return true;
 }
 
-// Reads the whole file field by field, as a search does, and notes the first block of every
-// name with its place, and how many blocks come before the first "ENDSCRIPT" field. A "TAG"
-// with no name before the file ends starts no block.
+// Reads the whole file as a search does, every field in turn (findfield passes over the lines
+// that cannot hold a "TAG" or "ENDSCRIPT" field), and notes the first block of every name with
+// its place, and how many blocks come before the first "ENDSCRIPT" field. A "TAG" with no name
+// before the file ends starts no block.
 static void buildindex(reader &r, blockindex &ix) {
     ix.first.clear();
     ix.beforeendscript = SIZE_MAX;
     ix.lastname.clear();
     ix.last = blockplace{};
+    static const std::string_view KEYWORDS[] = {"TAG", "ENDSCRIPT"};
     size_t count = 0;
-    while (!atend(r)) {
-        long long tag = fieldoffset(r);
-        std::string_view field = readtextview(r);
-        if (field == "ENDSCRIPT" && ix.beforeendscript == SIZE_MAX) ix.beforeendscript = count;
-        if (field != "TAG") continue;
+    long long tag = 0;
+    for (int k; (k = findfield(r, KEYWORDS, 2, tag)) >= 0;) {
+        if (k == 1) {
+            if (ix.beforeendscript == SIZE_MAX) ix.beforeendscript = count;
+            continue;
+        }
         std::string name(readtextview(r));
         if (name.empty() && atend(r)) break;
         ix.last = blockplace{count, tag, readoffset(r)};
