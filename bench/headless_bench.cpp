@@ -77,6 +77,6 @@ void BM_headless_walkthrough(benchmark::State &state) {
     state.counters["virtual_ms"] = static_cast<double>(ms);
     state.counters["virtual_ms_per_s"] = static_cast<double>(ms) / best;
 }
-BENCHMARK(BM_headless_walkthrough)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_headless_walkthrough)->UseManualTime()->Unit(benchmark::kMillisecond)->MinTime(2.0);
 
 }  // namespace
