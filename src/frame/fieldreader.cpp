@@ -477,28 +477,30 @@ struct candidates32 {
     unsigned mask;
     bool lineend;
 };
+template <int N>
 __attribute__((target("avx2"))) static inline candidates32 lookat32(const char *p, const __m256i *first, const __m256i *second,
-                                                                    int n, bool anywhere) {
+                                                                    bool anywhere) {
     const __m256i comma = _mm256_set1_epi8(','), quote = _mm256_set1_epi8('"');
     __m256i prev = _mm256_loadu_si256(reinterpret_cast<const __m256i *>(p - 1));
     __m256i v = _mm256_loadu_si256(reinterpret_cast<const __m256i *>(p));
     __m256i next = _mm256_loadu_si256(reinterpret_cast<const __m256i *>(p + 1));
     __m256i quoted = _mm256_cmpeq_epi8(next, quote);
     __m256i hit = _mm256_and_si256(_mm256_cmpeq_epi8(v, first[0]), _mm256_or_si256(_mm256_cmpeq_epi8(next, second[0]), quoted));
-    for (int k = 1; k < n; ++k)
+    for (int k = 1; k < N; ++k)
         hit = _mm256_or_si256(hit, _mm256_and_si256(_mm256_cmpeq_epi8(v, first[k]), _mm256_or_si256(_mm256_cmpeq_epi8(next, second[k]), quoted)));
     if (!anywhere) hit = _mm256_and_si256(hit, _mm256_cmpeq_epi8(_mm256_max_epu8(prev, comma), comma));
     __m256i ends = _mm256_or_si256(_mm256_cmpeq_epi8(v, _mm256_set1_epi8('\n')), _mm256_cmpeq_epi8(v, _mm256_set1_epi8('\r')));
     return {static_cast<unsigned>(_mm256_movemask_epi8(hit)), !_mm256_testz_si256(ends, ends)};
 }
 
-// firstspelt 32 bytes at a time from i on (i > 0, a place where a field may begin); SIZE_MAX with
-// i moved on when the rest is left for the byte-by-byte look, and `linestart` then no later than
-// the start of i's line.
+// firstspelt 32 bytes at a time from i on (i > 0, a place where a field may begin) for N words;
+// SIZE_MAX with i moved on when the rest is left for the byte-by-byte look, and `linestart` then
+// no later than the start of i's line.
+template <int N>
 __attribute__((target("avx2"))) static size_t firstspeltavx2(const char *b, size_t &i, size_t to, size_t &linestart,
-                                                               const std::string_view *words, int n) {
-    __m256i first[MOSTWORDS], second[MOSTWORDS];
-    for (int k = 0; k < n; ++k) {
+                                                               const std::string_view *words) {
+    __m256i first[N], second[N];
+    for (int k = 0; k < N; ++k) {
         first[k] = _mm256_set1_epi8(words[k][0]);
         second[k] = _mm256_set1_epi8(words[k][1]);
     }
@@ -506,23 +508,35 @@ __attribute__((target("avx2"))) static size_t firstspeltavx2(const char *b, size
     // the length limit to end a field inside it lets a field begin after any byte: such a stretch
     // is looked at without the test of the byte before.
     size_t sinceend = i - linestart;
-    bool first32 = true;   // the read position itself may begin a field, whatever stands before it
-    for (; i + 33 <= to; i += 32) {
-        candidates32 c32 = lookat32(b + i, first, second, n, sinceend + 32 > TEXTFIELDMAX);
-        unsigned mask = c32.mask;
-        if (first32) {
-            for (int k = 0; k < n; ++k)
-                if (b[i] == words[k][0] && (b[i + 1] == words[k][1] || b[i + 1] == '"')) mask |= 1u;
-            first32 = false;
-        }
+    // The read position itself may begin a field, whatever stands before it.
+    uint64_t atread = 0;
+    for (int k = 0; k < N; ++k)
+        if (i + 1 < to && b[i] == words[k][0] && (b[i + 1] == words[k][1] || b[i + 1] == '"')) atread = 1;
+    for (; i + 65 <= to; i += 64) {
+        bool anywhere = sinceend + 64 > TEXTFIELDMAX;
+        candidates32 low = lookat32<N>(b + i, first, second, anywhere);
+        candidates32 high = lookat32<N>(b + i + 32, first, second, anywhere);
+        uint64_t mask = (static_cast<uint64_t>(high.mask) << 32 | low.mask) | atread;
+        atread = 0;
         for (; mask; mask &= mask - 1) {
-            size_t c = i + static_cast<size_t>(__builtin_ctz(mask));
-            if (spelt(b, c, to, words, n)) return c;
+            size_t c = i + static_cast<size_t>(__builtin_ctzll(mask));
+            if (spelt(b, c, to, words, N)) return c;
         }
-        sinceend = c32.lineend ? 32 : sinceend + 32;
+        sinceend = low.lineend || high.lineend ? 64 : sinceend + 64;
     }
+    if (atread && spelt(b, i, to, words, N)) return i;
     linestart = i - std::min(i, sinceend);
     return SIZE_MAX;
+}
+
+// firstspeltavx2 for the number of words given.
+static size_t firstspeltwide(const char *b, size_t &i, size_t to, size_t &linestart, const std::string_view *words, int n) {
+    switch (n) {
+        case 1: return firstspeltavx2<1>(b, i, to, linestart, words);
+        case 2: return firstspeltavx2<2>(b, i, to, linestart, words);
+        case 3: return firstspeltavx2<3>(b, i, to, linestart, words);
+        default: return firstspeltavx2<4>(b, i, to, linestart, words);
+    }
 }
 #endif
 
@@ -586,7 +600,7 @@ static size_t firstspelt(const char *b, size_t from, size_t to, const std::strin
     }
 #if defined(__x86_64__)
     if (HAVEAVX2 && i > 0) {
-        size_t found = firstspeltavx2(b, i, to, linestart, words, n);
+        size_t found = firstspeltwide(b, i, to, linestart, words, n);
         if (found != SIZE_MAX) return found;
     }
 #endif
@@ -594,7 +608,9 @@ static size_t firstspelt(const char *b, size_t from, size_t to, const std::strin
 }
 
 int findfield(reader &r, const std::string_view *words, int n, long long &start) {
-    if (n > MOSTWORDS) return -1;
+    if (n < 1 || n > MOSTWORDS) return -1;
+    for (int k = 0; k < n; ++k)
+        if (words[k].size() < 2) return -1;
     size_t longest = 0;
     for (int k = 0; k < n; ++k) longest = std::max(longest, words[k].size());
     // The read position is always where a field may begin: at the file's start or just after a
