@@ -67,12 +67,7 @@ inputrun::~inputrun() {
 }
 
 void loadsheets() {
-    vk::loadbitmap(vk::basepath + "\\GRA\\console.bmp", vk::consolepic);
-    vk::loadchars();
-    vk::loadfx();
-    vk::loadweaps();
-    vk::loadshields();
-    vk::loadtileset(vk::tileset);
+    vk::loadpictures();
     vk::clearpage();
 }
 

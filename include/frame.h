@@ -63,6 +63,7 @@ int parseoptions(int argc, char **argv, runoptions &out, std::string &error);   
 void startupsequence();                  // initial values, banner, screen, init, game or editor, report
 void startup();                          // the console banner
 void init();                             // title, console picture, sprite sheets, tileset
+void loadpictures();                     // console picture, sprite sheets, tileset (init's loads)
 void terminationreport();                // the closing report; ends the program
 void main();                             // the game loop
 void pageflip();                         // shows the page just drawn, draws on the other
@@ -118,6 +119,8 @@ std::string numberfield(int32_t n);              // a field readnumber gives bac
 
 // Writes the game state as JSON (autoplay "dump").
 bool writestatedump(const std::string &path);
+// An 8-bit text as JSON's UTF-8 holds it: each byte becomes the character of that code.
+std::string latin1utf8(const std::string &s);
 
 // ---------------------------------------------------------------- saved games and screenshots
 constexpr int SAVEFORMAT = 1;                    // format version of the saved games written

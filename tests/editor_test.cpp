@@ -30,15 +30,7 @@ constexpr int HITCOLOUR = 250;   // the one inked pixel of every collision pictu
 
 // ---------------------------------------------------------------- fixture data
 
-// Glyph of a character code in the test font: a pattern of the code's own, so that texts can
-// be recognised pixel by pixel.
-std::string testglyph(int code) {
-    uint32_t bits = static_cast<uint32_t>(code) * 2654435761u;
-    bits ^= bits >> 13;
-    std::string g;
-    for (int i = 0; i < 25; ++i) g += ((bits >> i) & 1) ? '1' : '0';
-    return g;
-}
+using vkt::testglyph;
 
 // Base tile n is filled with colour n + 2, so a pixel names the tile drawn there.
 int tilecolour(int n) { return n + 2; }

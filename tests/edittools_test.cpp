@@ -19,14 +19,7 @@ const std::string CTRLZ = "\x1a", CTRLY = "\x19", CTRLF = "\x06", CTRLR = "\x12"
 
 // ---------------------------------------------------------------- fixture data
 
-// Glyph of a character code in the test font: a pattern of its own, so that texts can be found.
-std::string testglyph(int code) {
-    uint32_t bits = static_cast<uint32_t>(code) * 2654435761u;
-    bits ^= bits >> 13;
-    std::string g;
-    for (int i = 0; i < 25; ++i) g += ((bits >> i) & 1) ? '1' : '0';
-    return g;
-}
+using vkt::testglyph;
 
 // Base tile n is one colour, n + 2, so that a pixel names the tile drawn there.
 int tilecolour(int n) { return n + 2; }

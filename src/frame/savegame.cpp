@@ -101,20 +101,7 @@ struct savedgame {
 };
 
 // ---------------------------------------------------------------- texts
-// The game's texts are 8-bit; JSON holds UTF-8, so each byte is written as the character of that code.
-static std::string textutf8(const std::string &s) {
-    std::string out;
-    for (unsigned char c : s) {
-        if (c < 0x80) {
-            out += static_cast<char>(c);
-        } else {
-            out += static_cast<char>(0xC0 | (c >> 6));
-            out += static_cast<char>(0x80 | (c & 0x3F));
-        }
-    }
-    return out;
-}
-
+// The game's texts are 8-bit and written as their Latin-1 characters (latin1utf8, as in the dumps).
 // The 8-bit text back from UTF-8; false for a character past code 255.
 static bool utf8text(const std::string &s, std::string &out) {
     out.clear();
@@ -133,14 +120,14 @@ static bool utf8text(const std::string &s, std::string &out) {
 
 // ---------------------------------------------------------------- writing
 static json charjson(const charrecord &c) {
-    json j = {{"name", textutf8(getname(c))}};
+    json j = {{"name", latin1utf8(getname(c))}};
     for (const charfield &f : CHARFIELDS) j[f.name] = c.*f.value;
     return j;
 }
 
 static json movesjson(const std::array<moverecord, NUMMOVES> &moves) {
     json a = json::array();
-    for (const moverecord &m : moves) a.push_back({{"name", textutf8(m.name)}, {"miss", m.miss}, {"critical", m.critical}});
+    for (const moverecord &m : moves) a.push_back({{"name", latin1utf8(m.name)}, {"miss", m.miss}, {"critical", m.critical}});
     return a;
 }
 
@@ -157,12 +144,12 @@ static std::string savedwhen() {
 static json savejson() {
     json j;
     j["format"] = SAVEFORMAT;
-    j["game"] = textutf8(gamename());
+    j["game"] = latin1utf8(gamename());
     j["saved"] = savedwhen();
-    j["mapname"] = textutf8(mapname);
-    j["tileset"] = textutf8(tileset);
+    j["mapname"] = latin1utf8(mapname);
+    j["tileset"] = latin1utf8(tileset);
     for (const numberglobal &n : NUMBERS) j[n.name] = *n.value;
-    for (const textglobal &t : TEXTS) j[t.name] = textutf8(*t.value);
+    for (const textglobal &t : TEXTS) j[t.name] = latin1utf8(*t.value);
     json people = json::array();
     for (const charrecord &c : chars) people.push_back(charjson(c));
     j["chars"] = people;
@@ -177,7 +164,7 @@ static json savejson() {
     j["movecount"] = movecount;
     json w = json::array();
     for (const weaponrecord &r : weapons)
-        w.push_back({{"name", textutf8(r.name)}, {"id", r.id}, {"damage", r.damage}, {"spread", r.spread}, {"spare", r.spare}});
+        w.push_back({{"name", latin1utf8(r.name)}, {"id", r.id}, {"damage", r.damage}, {"spread", r.spread}, {"spare", r.spare}});
     j["weapons"] = w;
     j["moves1"] = movesjson(moves1);
     j["moves2"] = movesjson(moves2);

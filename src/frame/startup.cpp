@@ -67,18 +67,24 @@ void startup() {
     setcolor(7, 0);
 }
 
-// The title picture until a key, then the console panel, the sprite sheets and the tileset.
-void init() {
-    currentroutine = "init";
-    loadbitmap(basepath + "\\GRA\\Vokulo.bmp", SCREEN);
-    waitkey();
-    clearpage();
+// The console panel, the sprite sheets and the tileset, in the order start-up loads them; the
+// palette is then the last sheet's.
+void loadpictures() {
     loadbitmap(basepath + "\\GRA\\console.bmp", consolepic);
     loadchars();
     loadfx();
     loadweaps();
     loadshields();
     loadtileset(tileset);
+}
+
+// The title picture until a key, then the console panel, the sprite sheets and the tileset.
+void init() {
+    currentroutine = "init";
+    loadbitmap(basepath + "\\GRA\\Vokulo.bmp", SCREEN);
+    waitkey();
+    clearpage();
+    loadpictures();
     clearpage();
 }
 

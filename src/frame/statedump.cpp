@@ -15,8 +15,7 @@ namespace vk {
 
 using nlohmann::json;
 
-// Texts are 8-bit; JSON wants UTF-8, so bytes above 127 are written as their Latin-1 characters.
-static std::string utf8(const std::string &s) {
+std::string latin1utf8(const std::string &s) {
     std::string out;
     for (unsigned char c : s) {
         if (c < 0x80) {
@@ -30,7 +29,7 @@ static std::string utf8(const std::string &s) {
 }
 
 static json charjson(const charrecord &c) {
-    return {{"name", utf8(getname(c))}, {"x", c.x},           {"y", c.y},           {"dir", c.dir},
+    return {{"name", latin1utf8(getname(c))}, {"x", c.x},           {"y", c.y},           {"dir", c.dir},
             {"frame", c.frame},         {"sprite", c.sprite}, {"roaming", c.roaming}, {"actions", c.actions},
             {"parry", c.parry},         {"hp", c.hp},         {"maxhp", c.maxhp},   {"weapon", c.weapon},
             {"shield", c.shield},       {"exp", c.exp},       {"id", c.id},         {"stepcount", c.stepcount}};
@@ -38,7 +37,7 @@ static json charjson(const charrecord &c) {
 
 static json movesjson(const std::array<moverecord, NUMMOVES> &m) {
     json a = json::array();
-    for (const moverecord &r : m) a.push_back({{"name", utf8(r.name)}, {"miss", r.miss}, {"critical", r.critical}});
+    for (const moverecord &r : m) a.push_back({{"name", latin1utf8(r.name)}, {"miss", r.miss}, {"critical", r.critical}});
     return a;
 }
 
@@ -60,14 +59,14 @@ static json statejson() {
     json j;
     j["time_ms"] = virtualms();
     j["frames"] = flipcount;
-    j["currentroutine"] = utf8(currentroutine);
+    j["currentroutine"] = latin1utf8(currentroutine);
     j["workpage"] = workpage;
     j["visiblepage"] = visiblepagenumber();
     j["camx"] = camx;
     j["camy"] = camy;
-    j["mapname"] = utf8(mapname);
-    j["tileset"] = utf8(tileset);
-    j["eventname"] = utf8(eventname);
+    j["mapname"] = latin1utf8(mapname);
+    j["tileset"] = latin1utf8(tileset);
+    j["eventname"] = latin1utf8(eventname);
     j["scriptdone"] = scriptdone;
     j["cursor"] = cursor;
     j["escapestate"] = escapestate;
@@ -79,9 +78,9 @@ static json statejson() {
     for (int i = 0; i < NUMDEFEATED; ++i)
         if (defeated[i] != 0) d.push_back(i);
     j["defeated"] = d;
-    j["textline1"] = utf8(textline1);
-    j["textline2"] = utf8(textline2);
-    j["textline3"] = utf8(textline3);
+    j["textline1"] = latin1utf8(textline1);
+    j["textline2"] = latin1utf8(textline2);
+    j["textline3"] = latin1utf8(textline3);
     json c = json::array();
     for (const charrecord &r : chars) c.push_back(charjson(r));
     j["chars"] = c;
@@ -96,7 +95,7 @@ static json statejson() {
     j["mapgrid"] = mapgrid;
     // Scripts
     j["condition"] = condition;
-    j["lastcommand"] = utf8(lastcommand);
+    j["lastcommand"] = latin1utf8(lastcommand);
     j["scriptruns"] = scriptruns;
     // Battle
     j["fighter1"] = fighter1;
@@ -111,17 +110,17 @@ static json statejson() {
     j["sprite2"] = sprite2;
     j["expgained"] = expgained;
     j["battleshift"] = battleshift;
-    j["actiontext1"] = utf8(actiontext1);
-    j["actiontext2"] = utf8(actiontext2);
+    j["actiontext1"] = latin1utf8(actiontext1);
+    j["actiontext2"] = latin1utf8(actiontext2);
     j["movecount"] = movecount;
     json w = json::array();
     for (const weaponrecord &r : weapons)
-        w.push_back({{"name", utf8(r.name)}, {"id", r.id}, {"damage", r.damage}, {"spread", r.spread}, {"spare", r.spare}});
+        w.push_back({{"name", latin1utf8(r.name)}, {"id", r.id}, {"damage", r.damage}, {"spread", r.spread}, {"spare", r.spare}});
     j["weapons"] = w;
     j["moves1"] = movesjson(moves1);
     j["moves2"] = movesjson(moves2);
-    j["shieldname1"] = utf8(shieldname1);
-    j["shieldname2"] = utf8(shieldname2);
+    j["shieldname1"] = latin1utf8(shieldname1);
+    j["shieldname2"] = latin1utf8(shieldname2);
     j["shieldbonus1"] = shieldbonus1;
     j["shieldbonus2"] = shieldbonus2;
     // Editor
@@ -132,7 +131,7 @@ static json statejson() {
     j["edittile"] = edittile;
     j["showhit"] = showhit;
     j["edittick"] = edittick;
-    j["editstatus"] = utf8(editstatus);
+    j["editstatus"] = latin1utf8(editstatus);
     j["keystrokes"] = keystrokecount();
     if (editormode == 1) edittoolsjson(j);
     return j;

@@ -11,20 +11,10 @@ bool validmaplayer(const std::string &layer) {
     return layer == "ground" || layer == "overlay" || layer == "collision" || layer == "all";
 }
 
-// The pictures start-up loads before the first map: the tiles and the palette are then the game's.
-static void loadstartpictures() {
-    loadbitmap(basepath + "\\GRA\\console.bmp", consolepic);
-    loadchars();
-    loadfx();
-    loadweaps();
-    loadshields();
-    loadtileset(tileset);
-}
-
 bool writemappicture(const std::string &name, const std::string &file, const std::string &layer, std::string &error) {
     resetall();
     openscreen();
-    loadstartpictures();
+    loadpictures();   // the tiles and the palette are then the game's
     if (!loadmap(name)) {
         error = "cannot read the map \"" + name + "\" (" + hostpath(basepath + "\\MAPS\\" + name + ".map") + ")";
         return false;

@@ -5,32 +5,15 @@
 set -u
 vokulo=$1
 game=$2
-work=$(mktemp -d "${TMPDIR:-/tmp}/vokulo-editormouse.XXXXXX")
-xvfb=
-vpid=
-
-cleanup() {
-    [ -n "$vpid" ] && kill "$vpid" 2>/dev/null
-    [ -n "$xvfb" ] && kill "$xvfb" 2>/dev/null
-    [ -n "$work" ] && rm -rf "$work"
-}
-trap cleanup EXIT
-trap "exit 1" TERM INT
-
-fail() {
-    echo "editormouse: $*" >&2
-    [ -s "$work/out" ] && sed 's/^/  vokulo: /' "$work/out" >&2
-    exit 1
-}
+name=editormouse
+source "$(dirname "$0")/xserver.sh"
 
 # The tile of map cell (x, y) in the saved map file.
 cell() {
     tr ',' '\n' <"$work/game/KARVELT/MAPS/mt.map" | awk -v n=$(($1 * 51 + $2 + 4)) 'NR == n { print; exit }'
 }
 
-for tool in Xvfb xdotool; do
-    command -v "$tool" >/dev/null || fail "$tool is missing (tools/install-deps.sh installs it)"
-done
+needtools Xvfb xdotool
 
 # The demo's pictures with a map of tile 5 everywhere: the view opens at its top-left corner.
 cp -r "$game" "$work/game" || fail "cannot copy $game"
@@ -40,16 +23,7 @@ cp -r "$game" "$work/game" || fail "cannot copy $game"
     printf 'END\n'
 } >"$work/game/KARVELT/MAPS/mt.map"
 
-mkdir "$work/fb"
-Xvfb -displayfd 3 -screen 0 1024x768x24 -fbdir "$work/fb" -nolisten tcp 3>"$work/display" 2>"$work/xvfb.err" &
-xvfb=$!
-for ((i = 0; i < 100; ++i)); do
-    [ -s "$work/display" ] && break
-    sleep 0.1
-done
-[ -s "$work/display" ] || fail "Xvfb did not start: $(cat "$work/xvfb.err")"
-export DISPLAY=":$(head -n 1 "$work/display")"
-unset SDL_VIDEODRIVER WAYLAND_DISPLAY
+startxserver 1024x768 fb
 
 printf ' ' | "$vokulo" --window --scale 2 --editor mt --root "$work/game" >"$work/out" 2>&1 &
 vpid=$!

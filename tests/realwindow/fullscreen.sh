@@ -7,35 +7,19 @@ set -u
 vokulo=$1
 game=$2
 here=$(cd "$(dirname "$0")" && pwd)
-work=$(mktemp -d "${TMPDIR:-/tmp}/vokulo-fullscreen.XXXXXX")
-xvfb=
-wm=
-vpid=
 SCREENW=1024
 SCREENH=768
+name=fullscreen
+source "$here/xserver.sh"
 
-cleanup() {
-    [ -n "$vpid" ] && kill "$vpid" 2>/dev/null
-    [ -n "$wm" ] && kill "$wm" 2>/dev/null
-    [ -n "$xvfb" ] && kill "$xvfb" 2>/dev/null
-    [ -n "$work" ] && rm -rf "$work"
-}
-trap cleanup EXIT
-trap "exit 1" TERM INT
-
-# Reports a failure with the program's output; keeps the window pictures for a look.
-fail() {
-    echo "fullscreen: $*" >&2
-    [ -s "$work/out" ] && sed 's/^/  vokulo: /' "$work/out" >&2
+# Shows the last check's findings and keeps the window pictures of a failed run for a look.
+keepfailed() {
     [ -s "$work/check" ] && sed 's/^/  /' "$work/check" >&2
     keep=$(mktemp -d "${TMPDIR:-/tmp}/vokulo-fullscreen-failed.XXXXXX")
-    cp "$work"/*.ppm "$keep"/ 2>/dev/null && echo "fullscreen: window pictures kept in $keep" >&2
-    exit 1
+    cp "$work"/*.ppm "$keep"/ 2>/dev/null && echo "$name: window pictures kept in $keep" >&2
 }
 
-for tool in Xvfb xdotool xwininfo xprop openbox "${CXX:-c++}"; do
-    command -v "$tool" >/dev/null || fail "$tool is missing (tools/install-deps.sh installs it)"
-done
+needtools Xvfb xdotool xwininfo xprop openbox "${CXX:-c++}"
 "${CXX:-c++}" -std=c++17 -O2 -o "$work/checkshot" "$here/checkshot.cpp" || fail "cannot build the screenshot checker"
 
 title="$game/KARVELT/GRA/Vokulo.bmp"
@@ -82,19 +66,7 @@ altenter() {
 }
 
 # An X server with its screen kept as an XWD file, on a free display.
-startx() {
-    rm -rf "$work/fb" && mkdir "$work/fb"
-    Xvfb -displayfd 3 -screen 0 ${SCREENW}x${SCREENH}x24 -fbdir "$work/fb" -nolisten tcp 3>"$work/display" 2>"$work/xvfb.err" &
-    xvfb=$!
-    for ((i = 0; i < 100; ++i)); do
-        [ -s "$work/display" ] && break
-        sleep 0.1
-    done
-    [ -s "$work/display" ] || fail "Xvfb did not start: $(cat "$work/xvfb.err")"
-    export DISPLAY=":$(head -n 1 "$work/display")"
-    : >"$work/display"
-    unset SDL_VIDEODRIVER WAYLAND_DISPLAY
-}
+startx() { startxserver ${SCREENW}x${SCREENH} fb; }
 
 # The program, full screen; one byte on standard input answers the console's key wait.
 startprogram() {

@@ -5,41 +5,18 @@
 set -u
 vokulo=$1
 game=$2
-work=$(mktemp -d "${TMPDIR:-/tmp}/vokulo-record.XXXXXX")
-xvfb=
-vpid=
+name=recordwindow
+source "$(dirname "$0")/xserver.sh"
 
-cleanup() {
-    [ -n "$vpid" ] && kill "$vpid" 2>/dev/null
-    [ -n "$xvfb" ] && kill "$xvfb" 2>/dev/null
-    [ -n "$work" ] && rm -rf "$work"
-}
-trap cleanup EXIT
-trap "exit 1" TERM INT
-
-# Reports a failure with the program's output and keeps the recording for a look.
-fail() {
-    echo "recordwindow: $*" >&2
-    [ -s "$work/out" ] && sed 's/^/  vokulo: /' "$work/out" >&2
+# Keeps the recording of a failed run for a look.
+keepfailed() {
     keep=$(mktemp -d "${TMPDIR:-/tmp}/vokulo-record-failed.XXXXXX")
-    cp -r "$work"/rec.play* "$work"/replay "$keep"/ 2>/dev/null && echo "recordwindow: the recording is kept in $keep" >&2
-    exit 1
+    cp -r "$work"/rec.play* "$work"/replay "$keep"/ 2>/dev/null && echo "$name: the recording is kept in $keep" >&2
 }
 
-for tool in Xvfb xdotool; do
-    command -v "$tool" >/dev/null || fail "$tool is missing (tools/install-deps.sh installs it)"
-done
+needtools Xvfb xdotool
 
-mkdir "$work/fb"
-Xvfb -displayfd 3 -screen 0 1024x768x24 -fbdir "$work/fb" -nolisten tcp 3>"$work/display" 2>"$work/xvfb.err" &
-xvfb=$!
-for ((i = 0; i < 100; ++i)); do
-    [ -s "$work/display" ] && break
-    sleep 0.1
-done
-[ -s "$work/display" ] || fail "Xvfb did not start: $(cat "$work/xvfb.err")"
-export DISPLAY=":$(head -n 1 "$work/display")"
-unset SDL_VIDEODRIVER WAYLAND_DISPLAY
+startxserver 1024x768 fb
 
 # The recorded run, started in the work folder: the recording is named as given, its dump beside it.
 # The console's key comes from standard input, the rest from the window.

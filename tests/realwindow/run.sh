@@ -5,25 +5,13 @@ set -u
 vokulo=$1
 game=$2
 here=$(cd "$(dirname "$0")" && pwd)
-work=$(mktemp -d "${TMPDIR:-/tmp}/vokulo-realwindow.XXXXXX")
-xvfb=
-vpid=
+name=realwindow
+source "$here/xserver.sh"
 
-cleanup() {
-    [ -n "$vpid" ] && kill "$vpid" 2>/dev/null
-    [ -n "$xvfb" ] && kill "$xvfb" 2>/dev/null
-    [ -n "$work" ] && rm -rf "$work"
-}
-trap cleanup EXIT
-trap "exit 1" TERM INT
-
-# Reports a failure with the program's output; keeps the screenshots for a look.
-fail() {
-    echo "realwindow: $*" >&2
-    [ -s "$work/out" ] && sed 's/^/  vokulo: /' "$work/out" >&2
+# Keeps the window pictures of a failed run for a look.
+keepfailed() {
     keep=$(mktemp -d "${TMPDIR:-/tmp}/vokulo-realwindow-failed.XXXXXX")
-    cp "$work"/*.ppm "$keep"/ 2>/dev/null && echo "realwindow: window pictures kept in $keep" >&2
-    exit 1
+    cp "$work"/*.ppm "$keep"/ 2>/dev/null && echo "$name: window pictures kept in $keep" >&2
 }
 
 # Runs the checker until it succeeds or `tries` tenths of a second have passed.
@@ -38,9 +26,7 @@ pollshot() {
     return 1
 }
 
-for tool in Xvfb xdotool "${CXX:-c++}"; do
-    command -v "$tool" >/dev/null || fail "$tool is missing (tools/install-deps.sh installs it)"
-done
+needtools Xvfb xdotool "${CXX:-c++}"
 "${CXX:-c++}" -std=c++17 -O2 -o "$work/checkshot" "$here/checkshot.cpp" || fail "cannot build the screenshot checker"
 
 # The title as the program shows it; without the bitmap, page 0 stays cleared (black).
@@ -51,17 +37,7 @@ if [ ! -f "$title" ]; then
     "$work/checkshot" blackbmp "$title" || fail "cannot write $title"
 fi
 
-# An X server on a free display; it keeps its screen as an XWD file in $work/fb.
-mkdir "$work/fb"
-Xvfb -displayfd 3 -screen 0 1024x768x24 -fbdir "$work/fb" -nolisten tcp 3>"$work/display" 2>"$work/xvfb.err" &
-xvfb=$!
-for ((i = 0; i < 100; ++i)); do
-    [ -s "$work/display" ] && break
-    sleep 0.1
-done
-[ -s "$work/display" ] || fail "Xvfb did not start: $(cat "$work/xvfb.err")"
-export DISPLAY=":$(head -n 1 "$work/display")"
-unset SDL_VIDEODRIVER WAYLAND_DISPLAY
+startxserver 1024x768 fb
 
 # The program; one byte on standard input answers the console's key wait.
 printf ' ' | "$vokulo" --window --scale 2 --root "$game" >"$work/out" 2>&1 &

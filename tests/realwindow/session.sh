@@ -7,39 +7,13 @@
 set -u
 vokulo=$1
 game=$2
-work=$(mktemp -d "${TMPDIR:-/tmp}/vokulo-session.XXXXXX")
-xvfb=
-vpid=
+name=session
+source "$(dirname "$0")/xserver.sh"
 
-cleanup() {
-    [ -n "$vpid" ] && kill "$vpid" 2>/dev/null
-    [ -n "$xvfb" ] && kill "$xvfb" 2>/dev/null
-    [ -n "$work" ] && rm -rf "$work"
-}
-trap cleanup EXIT
-trap "exit 1" TERM INT
-
-fail() {
-    echo "session: $*" >&2
-    [ -s "$work/out" ] && sed 's/^/  vokulo: /' "$work/out" >&2
-    exit 1
-}
-
-for tool in Xvfb xdotool; do
-    command -v "$tool" >/dev/null || fail "$tool is missing (tools/install-deps.sh installs it)"
-done
+needtools Xvfb xdotool
 cp -r "$game" "$work/game" || fail "cannot copy the game from $game"
 
-mkdir "$work/fb"
-Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp 3>"$work/display" 2>"$work/xvfb.err" &
-xvfb=$!
-for ((i = 0; i < 100; ++i)); do
-    [ -s "$work/display" ] && break
-    sleep 0.1
-done
-[ -s "$work/display" ] || fail "Xvfb did not start: $(cat "$work/xvfb.err")"
-export DISPLAY=":$(head -n 1 "$work/display")"
-unset SDL_VIDEODRIVER WAYLAND_DISPLAY
+startxserver
 
 # Starts the program with the console's answers on standard input and waits for its window.
 start() {

@@ -150,4 +150,12 @@ bool readpng(const std::string &path, pngimage &out) {
     return true;
 }
 
+std::string testglyph(int code) {
+    uint32_t bits = static_cast<uint32_t>(code) * 2654435761u;
+    bits ^= bits >> 13;
+    std::string g;
+    for (int i = 0; i < 25; ++i) g += ((bits >> i) & 1) ? '1' : '0';
+    return g;
+}
+
 }  // namespace vkt

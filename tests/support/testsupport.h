@@ -41,6 +41,10 @@ runresult runvokulo(const std::string &args, const std::string &workdir, const s
 
 nlohmann::json readjson(const std::string &path);
 
+// Glyph of a character code in a test font: a pattern of the code's own, so that texts drawn with
+// it can be recognised pixel by pixel (25 characters "0"/"1", as a FONT.DAT line).
+std::string testglyph(int code);
+
 // An indexed PNG as written by the autoplay "shot": palette indices and the 256-entry palette.
 struct pngimage {
     int width = 0, height = 0;
