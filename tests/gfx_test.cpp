@@ -89,6 +89,63 @@ TEST_F(screenlayer, transblit_skips_colour_zero_and_blit_copies_it) {
     for (int i = 0; i < 40; ++i) EXPECT_EQ(px(i, 0), (i % 3 == 0) ? 9 : 100 + i) << i;
 }
 
+// blit against a plain pixel-by-pixel copy, row after row from the top (as memmove would copy
+// each row), on random sizes around the widths where the wide copies change their steps, random
+// places half off the target, into the screen, into an image, and an image onto itself.
+TEST_F(screenlayer, blit_equals_a_pixel_by_pixel_copy_at_every_width_and_place) {
+    std::mt19937 rng(7);
+    auto pick = [&](int lo, int hi) { return std::uniform_int_distribution<int>(lo, hi)(rng); };
+    const int widths[] = {1, 15, 16, 17, 31, 32, 33, 63, 64, 65, 127, 128, 129, 159, 160, 161, 255, 256, 319, 320, 321, 400};
+    auto reference = [](std::vector<uint8_t> &dst, int dw, int dh, int x, int y, const std::vector<uint8_t> &src, size_t s0,
+                        int sw, int sh) {
+        for (int r = 0; r < sh; ++r) {
+            if (y + r < 0 || y + r >= dh) continue;
+            std::vector<uint8_t> row(src.begin() + static_cast<long>(s0 + r * sw), src.begin() + static_cast<long>(s0 + (r + 1) * sw));
+            for (int c = 0; c < sw; ++c)
+                if (x + c >= 0 && x + c < dw) dst[static_cast<size_t>((y + r) * dw + x + c)] = row[c];
+        }
+    };
+    static layerimage src, target;
+    for (int round = 0; round < 300; ++round) {
+        int w = round < 44 ? widths[round % 22] : pick(1, 420), h = pick(1, 230);
+        int x = pick(-w - 2, SCREENW + 2), y = pick(-h - 2, SCREENH + 2);
+        SCOPED_TRACE(testing::Message() << "round " << round << ": " << w << "x" << h << " at " << x << "," << y);
+        setimageheader(src, w, h);
+        for (size_t i = 4; i < 4 + static_cast<size_t>(w) * h; ++i) src.bytes[i] = static_cast<uint8_t>(pick(0, 255));
+        std::vector<uint8_t> srcbytes(src.bytes.begin(), src.bytes.end());
+        int mode = round % 3;
+        if (mode == 0) {   // onto the screen
+            std::vector<uint8_t> want(PAGEBYTES);
+            for (int i = 0; i < PAGEBYTES; ++i) want[i] = static_cast<uint8_t>(i * 7 + 3);
+            for (int i = 0; i < PAGEBYTES; ++i) setpixel(i % SCREENW, i / SCREENW, want[i]);
+            reference(want, SCREENW, SCREENH, x, y, srcbytes, 4, w, h);
+            blit(SCREEN, x, y, src);
+            int wrong = 0;
+            for (int i = 0; i < PAGEBYTES; ++i) wrong += px(i % SCREENW, i / SCREENW) != want[i];
+            ASSERT_EQ(wrong, 0);
+        } else {   // into an image, or an image onto itself
+            int tw = mode == 1 ? pick(1, 420) : w, th = mode == 1 ? pick(1, 300) : h;
+            if (mode == 2) x = pick(-w / 2, w / 2), y = pick(-h / 2, h / 2);
+            layerimage &into = mode == 1 ? target : src;
+            if (mode == 1) {
+                setimageheader(target, tw, th);
+                for (size_t i = 4; i < 4 + static_cast<size_t>(tw) * th; ++i) target.bytes[i] = static_cast<uint8_t>(i * 5);
+            }
+            std::vector<uint8_t> want(into.bytes.begin() + 4, into.bytes.begin() + 4 + static_cast<long>(tw) * th);
+            if (mode == 1) reference(want, tw, th, x, y, srcbytes, 4, w, h);
+            if (mode == 2) {   // a copy onto itself reads rows the copy has already written
+                for (int r = 0; r < h; ++r) {
+                    if (y + r < 0 || y + r >= h) continue;
+                    int c0 = std::max(0, -x), c1 = std::min(w, w - x);
+                    if (c1 > c0) std::memmove(&want[static_cast<size_t>((y + r) * w + x + c0)], &want[static_cast<size_t>(r * w + c0)], c1 - c0);
+                }
+            }
+            blit(into, x, y, src);
+            ASSERT_TRUE(std::equal(want.begin(), want.end(), into.bytes.begin() + 4));
+        }
+    }
+}
+
 TEST_F(screenlayer, blit_into_an_image_clips_to_its_header_and_never_past_its_storage) {
     spriteimage target;
     setimageheader(target, 8, 8);

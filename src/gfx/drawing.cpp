@@ -3,7 +3,7 @@
 #include <cstdlib>
 #include <cstring>
 #if defined(__SSE2__)
-#include <emmintrin.h>
+#include <immintrin.h>
 #endif
 
 #include "platform.h"
@@ -104,6 +104,38 @@ static inline void copyrow(uint8_t *d, const uint8_t *s, int n) {
     if (n > 0) std::memmove(d, s, n);
 }
 
+#if defined(__x86_64__)
+// An opaque copy of h rows of n pixels, 32 bytes at a time. Each group of up to 128 bytes is
+// loaded whole before any of it is stored, so that the loads run ahead of the stores before them
+// even where source and destination addresses agree in their low 12 bits (the processor then
+// takes a load for one that may depend on an earlier store). The rows must lie apart.
+__attribute__((target("avx2"))) static void copyrowsavx2(uint8_t *d, size_t dstride, const uint8_t *s, size_t sstride,
+                                                         int n, int h) {
+    for (int r = 0; r < h; ++r, d += dstride, s += sstride) {
+        int i = 0;
+        for (; i + 128 <= n; i += 128) {
+            __m256i a = _mm256_loadu_si256(reinterpret_cast<const __m256i *>(s + i));
+            __m256i b = _mm256_loadu_si256(reinterpret_cast<const __m256i *>(s + i + 32));
+            __m256i c = _mm256_loadu_si256(reinterpret_cast<const __m256i *>(s + i + 64));
+            __m256i e = _mm256_loadu_si256(reinterpret_cast<const __m256i *>(s + i + 96));
+            _mm256_storeu_si256(reinterpret_cast<__m256i *>(d + i), a);
+            _mm256_storeu_si256(reinterpret_cast<__m256i *>(d + i + 32), b);
+            _mm256_storeu_si256(reinterpret_cast<__m256i *>(d + i + 64), c);
+            _mm256_storeu_si256(reinterpret_cast<__m256i *>(d + i + 96), e);
+        }
+        for (; i + 32 <= n; i += 32)
+            _mm256_storeu_si256(reinterpret_cast<__m256i *>(d + i), _mm256_loadu_si256(reinterpret_cast<const __m256i *>(s + i)));
+        if (i < n)   // the last 32 bytes again, overlapping the group before
+            _mm256_storeu_si256(reinterpret_cast<__m256i *>(d + n - 32), _mm256_loadu_si256(reinterpret_cast<const __m256i *>(s + n - 32)));
+    }
+}
+static bool haveavx2() {
+    __builtin_cpu_init();
+    return __builtin_cpu_supports("avx2");
+}
+static const bool HAVEAVX2 = haveavx2();
+#endif
+
 static void copyimage(imageref target, int x, int y, imageref img, bool transparent) {
     std::lock_guard<std::recursive_mutex> g(layerlock);
     surface dst;
@@ -112,9 +144,20 @@ static void copyimage(imageref target, int x, int y, imageref img, bool transpar
     cliprect c;
     if (!clipimage(dst, x, y, w, h, c)) return;
     const uint8_t *src = img.bytes + 4;
+    uint8_t *d0 = dst.pixels + static_cast<size_t>(c.dy) * dst.w + c.dx;
+    const uint8_t *s0 = src + static_cast<size_t>(c.sy) * w + c.sx;
+#if defined(__x86_64__)
+    // Wide opaque copies where the bytes the rows span do not overlap.
+    size_t dspan = static_cast<size_t>(c.h - 1) * dst.w + c.w, sspan = static_cast<size_t>(c.h - 1) * w + c.w;
+    if (!transparent && HAVEAVX2 && c.w >= 32 && (d0 + dspan <= s0 || s0 + sspan <= d0)) {
+        copyrowsavx2(d0, static_cast<size_t>(dst.w), s0, static_cast<size_t>(w), c.w, c.h);
+        if (target.bytes == nullptr) touchedwork();
+        return;
+    }
+#endif
     for (int r = 0; r < c.h; ++r) {
-        uint8_t *d = dst.pixels + static_cast<size_t>(c.dy + r) * dst.w + c.dx;
-        const uint8_t *s = src + static_cast<size_t>(c.sy + r) * w + c.sx;
+        uint8_t *d = d0 + static_cast<size_t>(r) * dst.w;
+        const uint8_t *s = s0 + static_cast<size_t>(r) * w;
         if (transparent)
             transrow(d, s, c.w);
         else
