@@ -51,6 +51,7 @@ extern int32_t pointerx, pointery;       // the pointer on the screen as the edi
 extern bool pickeropen;                  // Tab's tile picker is over the map window
 extern int32_t pickertile;               // the framed tile, 0..239
 extern bool helpshown;                   // F1's key list is over the map window
+extern bool editoropen;                  // the editor's loop runs (set as it opens its map)
 
 // ---------------------------------------------------------------- tools: unsaved work, start view
 extern mapsnapshot lastsaved;            // the map as last saved or loaded
@@ -65,5 +66,6 @@ void updatescreentemp();
 
 void reseteditor();
 void resetedittools();                   // the tools' state, history included, back to its start
+bool escleaveseditor();                  // an Esc typed now would leave the editor (no picker, no help over the map)
 
 }  // namespace vk

@@ -1,5 +1,7 @@
 // Recording: a run's input written as an autoplay file that replays it, with no other option, to the
 // dump the recorded run wrote itself; the start-up settings such a file carries; the key names.
+#include <algorithm>
+#include <filesystem>
 #include <fstream>
 #include <sstream>
 
@@ -83,6 +85,38 @@ TEST_F(recordingtest, recorded_sessions_replay_to_the_same_dump) {
         ASSERT_EQ(replay.status, 0) << replay.err;
         EXPECT_EQ(vkt::readfile(here + "/replay/rec.play.json"), vkt::readfile(here + "/rec.play.json"));
     }
+}
+
+// A recorded editor session: Esc in the tile picker and after the help only closes them, as
+// without a recording, and the session goes on; the Esc that leaves ends the recording with its
+// dump, and the editor leaves as ever: the unsaved work kept beside the map, the closing report.
+TEST_F(recordingtest, a_recorded_editor_session_ends_where_esc_leaves_the_editor) {
+    std::filesystem::copy(GAME, dir + "/game", std::filesystem::copy_options::recursive);
+    vkt::writefile(dir + "/in.play",
+                   "0 press enter\n50 release enter\n100 press enter\n150 release enter\n"
+                   "500 press tab\n550 release tab\n600 press esc\n650 release esc\n"
+                   "700 press f1\n750 release f1\n800 press esc\n850 release esc\n"
+                   "900 type hhh \n1000 press esc\n1050 release esc\n2000 type ds\n");
+    vkt::runresult r = vkt::runvokulo("--headless --seed 5 --root game --editor map1 --input in.play --record rec.play", dir);
+    ASSERT_EQ(r.status, 0) << r.err;
+    std::vector<std::string> rec = lines(vkt::readfile(dir + "/rec.play"));
+    ASSERT_FALSE(rec.empty());
+    EXPECT_EQ(rec.back(), "1000 dump rec.play.json");
+    EXPECT_NE(std::find(rec.begin(), rec.end(), "900 type hhh "), rec.end()) << "the keys after the picker's Esc";
+    nlohmann::json dump = vkt::readjson(dir + "/rec.play.json");
+    EXPECT_EQ(dump["edittile"], 3);
+    EXPECT_EQ(dump["undosteps"], 1);
+    std::string kept = dir + "/game/KARVELT/MAPS/map1.unsaved.map";
+    EXPECT_TRUE(std::filesystem::exists(kept)) << r.out;
+    EXPECT_NE(r.out.find("Unsaved work kept in "), std::string::npos) << r.out;
+    EXPECT_NE(r.out.find("Vokulo v1.0 Terminated"), std::string::npos) << r.out;
+
+    // The replay starts from the map files as the recording did.
+    std::filesystem::remove(kept);
+    vkt::writefile(dir + "/replay/.keep", "");
+    vkt::runresult replay = vkt::runvokulo("--headless --input ../rec.play", dir + "/replay");
+    ASSERT_EQ(replay.status, 0) << replay.err;
+    EXPECT_EQ(vkt::readfile(dir + "/replay/rec.play.json"), vkt::readfile(dir + "/rec.play.json"));
 }
 
 // A recording that cannot be written is said before the game starts, status 2; --record takes a file

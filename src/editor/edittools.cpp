@@ -5,6 +5,8 @@
 
 namespace vk {
 
+bool editoropen = false;
+
 constexpr char UNDOKEY = 26;             // Ctrl+Z; with Shift held, redo
 constexpr char REDOKEY = 25;             // Ctrl+Y
 constexpr char FILLKEY = 6;              // Ctrl+F
@@ -13,6 +15,7 @@ constexpr char PICKERKEY = 9;            // Tab
 const std::string HELPKEY = {static_cast<char>(255), static_cast<char>(KEY_F1)};   // F1, a special key
 
 void opentools() {
+    editoropen = true;
     clearhistory();
     strokeon = false;
     strokex = strokey = -1;
@@ -110,6 +113,8 @@ void drawtools() {
     drawunsavednotice();
 }
 
+bool escleaveseditor() { return editoropen && !helpshown && !pickeropen; }
+
 bool leaveeditor() {
     endstroke();
     if (samemap(lastsaved) || keepunsaved()) return true;
@@ -121,6 +126,7 @@ bool leaveeditor() {
 }
 
 void resetedittools() {
+    editoropen = false;
     clearhistory();
     stepstart = mapsnapshot{};
     strokeon = false;

@@ -16,6 +16,8 @@
 #include <mutex>
 #include <thread>
 
+#include "editor.h"
+
 namespace vk {
 
 // The recorder: its file, the devices' input waiting for the machine, the terminal of a live console.
@@ -175,10 +177,16 @@ bool startrecording(const std::string &path, const runoptions &o, bool live, std
 void recordedcommand(const autoplaycommand &c) {
     if (!recorder.active || recorder.finished) return;
     writeline(c.ms, autoplaytext(c));
-    if (c.verb == "press" && c.scancode == KEY_ESC) {
-        finishrecording();
-        endprogram(0);
+    if (c.verb != "press" || c.scancode != KEY_ESC) return;
+    // In the editor the Esc that leaves it ends the recording, and the editor then leaves as ever
+    // (keeping unsaved work, with its report); an Esc that closes the picker or the help is a key
+    // like any other. Elsewhere the run ends at the press.
+    if (editoropen) {
+        if (escleaveseditor()) finishrecording();
+        return;
     }
+    finishrecording();
+    endprogram(0);
 }
 
 void recordinput(const autoplaycommand &c) {

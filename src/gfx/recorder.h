@@ -20,7 +20,7 @@ bool recordinputcomes();                            // a live recording's consol
 
 // The machine ran an input command (press, release, type): it is written down with its time (the
 // millisecond it was due; the machine runs it in its first millisecond from then). A press of Esc
-// ends the recording there, with its dump.
+// ends the recording there, with its dump (in the editor only an Esc that leaves it).
 void recordedcommand(const autoplaycommand &c);
 
 // A device's input (press, release, type; from any thread), run by the machine at its next millisecond.
