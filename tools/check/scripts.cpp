@@ -428,12 +428,17 @@ static void checkendings(script &s) {
     }
 }
 
-// Commands outside every block: nothing ever runs them.
+// Commands no run reaches: outside every block, or in a block after a command that ends the run or
+// jumps away. Nothing ever runs them.
 static void checkoutside(script &s) {
     size_t before = state.findings.size();
     std::vector<finding> found;
     bool instretch = false;
+    bool inblock = false;   // between a "TAG" and the "ENDTAG" or "ENDSCRIPT" after it, in the text
     for (long at = 0; at >= 0;) {
+        const std::string &word = nodeat(s, at).word;
+        if (word == "TAG") inblock = true;
+        if (word == "ENDTAG" || word == "ENDSCRIPT") inblock = false;
         if (s.scanned.count(at)) {
             instretch = false;
             at = nodeat(s, at).next;
@@ -447,7 +452,9 @@ static void checkoutside(script &s) {
             at = nodeat(s, n.next).next;   // a block's name
             continue;
         }
-        if (!quiet && !instretch) found.push_back({s.file->path, n.line, severity::warning, "\"" + n.word + "\" stands outside every block: nothing ever runs it"});
+        std::string why = inblock ? "is never reached: what comes before it in its block ends the run or jumps away"
+                                  : "stands outside every block: nothing ever runs it";
+        if (!quiet && !instretch) found.push_back({s.file->path, n.line, severity::warning, "\"" + n.word + "\" " + why});
         instretch = instretch || !quiet;
         at = n.next;
     }
