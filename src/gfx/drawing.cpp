@@ -89,21 +89,6 @@ static inline void transrow(uint8_t *d, const uint8_t *s, int n) {
     for (; i < n; ++i) d[i] = s[i] ? s[i] : d[i];
 }
 
-// Copies n pixels; wide rows go 16 bytes at a time, which beats a library call for short rows.
-static inline void copyrow(uint8_t *d, const uint8_t *s, int n) {
-#if defined(__SSE2__)
-    if (n >= 16 && apart(d, s, n)) {
-        int i = 0;
-        for (; i + 16 <= n; i += 16)
-            _mm_storeu_si128(reinterpret_cast<__m128i *>(d + i), _mm_loadu_si128(reinterpret_cast<const __m128i *>(s + i)));
-        if (i < n)
-            _mm_storeu_si128(reinterpret_cast<__m128i *>(d + n - 16), _mm_loadu_si128(reinterpret_cast<const __m128i *>(s + n - 16)));
-        return;
-    }
-#endif
-    if (n > 0) std::memmove(d, s, n);
-}
-
 #if defined(__x86_64__)
 // An opaque copy of h rows of n pixels, 32 bytes at a time. Each group of up to 128 bytes is
 // loaded whole before any of it is stored, so that the loads run ahead of the stores before them
@@ -135,6 +120,27 @@ static bool haveavx2() {
 }
 static const bool HAVEAVX2 = haveavx2();
 #endif
+
+// Copies n pixels; wide rows go 32 or 16 bytes at a time, which beats a library call for short rows.
+static inline void copyrow(uint8_t *d, const uint8_t *s, int n) {
+#if defined(__x86_64__)
+    if (HAVEAVX2 && n >= 32 && apart(d, s, n)) {
+        copyrowsavx2(d, 0, s, 0, n, 1);
+        return;
+    }
+#endif
+#if defined(__SSE2__)
+    if (n >= 16 && apart(d, s, n)) {
+        int i = 0;
+        for (; i + 16 <= n; i += 16)
+            _mm_storeu_si128(reinterpret_cast<__m128i *>(d + i), _mm_loadu_si128(reinterpret_cast<const __m128i *>(s + i)));
+        if (i < n)
+            _mm_storeu_si128(reinterpret_cast<__m128i *>(d + n - 16), _mm_loadu_si128(reinterpret_cast<const __m128i *>(s + n - 16)));
+        return;
+    }
+#endif
+    if (n > 0) std::memmove(d, s, n);
+}
 
 static void copyimage(imageref target, int x, int y, imageref img, bool transparent) {
     std::lock_guard<std::recursive_mutex> g(layerlock);
