@@ -157,6 +157,25 @@ TEST_F(savegames, a_load_puts_back_everything_the_save_held) {
     EXPECT_EQ(file["chars"][1]["name"], "Na\xc3\xafve");   // UTF-8 in the file
 }
 
+// A map file without a TILESET field names the empty tileset; a game played on it saves and loads
+// back like any other.
+TEST_F(savegames, a_game_on_a_map_naming_no_tileset_loads_back) {
+    playedgame();
+    vkt::writefile("KARVELT/MAPS/bare.map", "MAP,END\n");
+    ASSERT_TRUE(vk::loadmap("bare"));
+    vk::mapname = "bare";
+    ASSERT_EQ(vk::tileset, "");
+    json before = state();
+    std::string line;
+    ASSERT_TRUE(vk::savegame(line));
+    vk::loadmap("m2");
+    vk::mapname = "m2";
+    ASSERT_TRUE(vk::loadgame(savepath(), line)) << line;
+    EXPECT_EQ(line, "GAME LOADED");
+    json after = state();
+    EXPECT_TRUE(after == before) << differences(after, before);
+}
+
 // Saves that cannot be used are refused with a line that says why; the game and the file stay
 // exactly as they were.
 TEST_F(savegames, refused_saves_change_nothing) {

@@ -303,7 +303,8 @@ static bool savedrandom(const json &j, uint64_t &out) {
 // of the wrong kind or out of range.
 static bool savedparts(const json &j, savedgame &g) {
     if (!savedtext(j, "mapname", TEXTFIELDMAX, g.map) || g.map.empty() || !validmapname(g.map)) return false;
-    if (!savedtext(j, "tileset", TEXTFIELDMAX, g.tiles) || !validmapname(g.tiles)) return false;
+    // A map without a TILESET field names the empty tileset; any other name stays inside the folders.
+    if (!savedtext(j, "tileset", TEXTFIELDMAX, g.tiles) || (!g.tiles.empty() && !validmapname(g.tiles))) return false;
     g.numbers.resize(NUMBERCOUNT);
     for (size_t i = 0; i < NUMBERCOUNT; ++i)
         if (!savednumber(j, NUMBERS[i].name, NUMBERS[i].lo, NUMBERS[i].hi, g.numbers[i])) return false;
