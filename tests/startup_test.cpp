@@ -137,6 +137,7 @@ TEST_F(program, the_command_line_rejects_unknown_options_and_bad_values) {
         {"--root /nonexistent/dir --headless", 2, "root"},
         {"--input x.play", 2, "headless"},
         {"--headless --input missing.play", 2, "missing.play"},
+        {"--headless --input /", 2, "/: cannot read the autoplay file"},   // a folder, not a file
         {"--renderer", 2, "needs"},
         {"--renderer opengl", 2, "bad renderer \"opengl\" (auto, gpu or software)"},
         {"--renderer software --headless --input missing.play", 2, "missing.play"},   // the renderer is taken

@@ -215,6 +215,10 @@ bool readautoplay(const std::string &path, std::vector<autoplaycommand> &out, st
         last = c.ms;
         out.push_back(c);
     }
+    if (in.bad()) {   // a folder opens but cannot be read
+        error = path + ": cannot read the autoplay file";
+        return false;
+    }
     return true;
 }
 
