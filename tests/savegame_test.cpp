@@ -524,8 +524,9 @@ TEST_F(savedrun, the_save_goes_to_the_xdg_data_home_by_default) {
 // F12 writes the visible picture, as the "shot" command does, into the screenshots folder of the
 // save folder under the date and time, and prints the path.
 TEST_F(savedrun, f12_writes_a_screenshot_and_prints_its_path) {
-    vkt::runresult r = play(std::string(START) + "2000 shot same.png\n2000 press f12\n2050 release f12\n"
-                                                 "2100 press f12\n2150 release f12\n",
+    // On the console, before the screen is open, there is no picture to take, as in the window.
+    vkt::runresult r = play("0 press f12\n0 release f12\n" + std::string(START) +
+                                "2000 shot same.png\n2000 press f12\n2050 release f12\n2100 press f12\n2150 release f12\n",
                             "--save-dir saves");
     ASSERT_EQ(r.status, 0) << r.err;
     std::vector<std::string> paths;
