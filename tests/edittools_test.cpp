@@ -359,6 +359,26 @@ TEST_F(edittools, the_cell_under_the_pointer_is_framed_with_dots) {
     EXPECT_EQ(none.pixels, panel.pixels) << "no frame without the pointer over the map window";
 }
 
+// The mouse before the editor opens (a window opening under the pointer, a click on the title)
+// does nothing in it: the screen is the editor's own until the pointer moves there.
+TEST_F(edittools, the_mouse_before_the_editor_opens_changes_nothing) {
+    auto run = [&](const std::string &name, const std::string &mouse) {
+        vkt::writefile(out(name + ".play"), "0 press space\n20 release space\n" + mouse + "100 press space\n120 release space\n"
+                                                "500 shot " + out(name + ".png") + "\n500 dump " + out(name + ".json") + "\n");
+        vkt::runresult r = vkt::runvokulo("--headless --editor m1 --seed 7 --root '" + dir + "' --input '" +
+                                              out(name + ".play") + "'",
+                                          dir);
+        EXPECT_EQ(r.status, 0) << r.err;
+    };
+    run("plain", "");
+    run("pointed", "60 mouse 50 35\n60 mousedown left\n70 mouseup left\n");
+    vkt::pngimage plain = readshot(out("plain.png")), pointed = readshot(out("pointed.png"));
+    ASSERT_FALSE(plain.pixels.empty());
+    EXPECT_EQ(pointed.pixels, plain.pixels) << "no frame on the cell under a pointer that has not moved in the editor";
+    EXPECT_EQ(dump("pointed.json")["undosteps"], 0) << "a click before the editor paints nothing";
+    EXPECT_EQ(dumpgrid(dump("pointed.json")), patterngrid());
+}
+
 // ---------------------------------------------------------------- the tile picker
 
 constexpr int GRIDX = 2, GRIDY = 2, PITCH = 16;   // the picker's first tile and the step between tiles

@@ -23,8 +23,14 @@ void opentools() {
     helpshown = false;
     noteunsaved();
     placeview();
-    mouseposition(pointerx, pointery);
-    setpointer(std::max(pointerx, 0), std::max(pointery, 0), true);
+    // The mouse counts from the editor's first mouse event, as keys do from the one after the
+    // title's: a click on the title paints nothing, and a pointer resting where the window opened
+    // frames no cell until it moves.
+    mouseinput before;
+    while (pendingmouse(before)) {
+    }
+    pointerx = pointery = -1;
+    setpointer(0, 0, true);
 }
 
 // Ctrl+Z and Ctrl+Y: a step taken back or made again; the status line says when there is none.
