@@ -666,6 +666,18 @@ TEST_F(scripttest, a_script_that_waits_between_long_stretches_runs_to_its_end) {
     EXPECT_LT(vk::scriptbusy, 100000);
 }
 
+// Only jumps and map changes repeat commands: a long script that runs straight to its end is no
+// loop, however many commands it has, and a headless run does not stop it.
+TEST_F(scripttest, a_long_script_that_runs_straight_to_its_end_is_not_stopped) {
+    std::string text = "TAG,AUTO\n";
+    for (int i = 0; i < 150000; ++i) text += "ADDTOFLAG,1,1\n";
+    script(text + "CHECK,0,NE,0,LAST\nTAG,LAST\nSETFLAG,2,1\nENDTAG\n");
+    vk::resetheadless();
+    EXPECT_NO_THROW(run("AUTO"));
+    EXPECT_EQ(vk::flags[1], 150000);
+    EXPECT_EQ(vk::flags[2], 1);
+}
+
 // A map in a folder below the maps folder: its map file and its script are in that folder below
 // MAPS and SCRIPTS. A name that would leave the folders loads no map and runs no script.
 TEST_F(scripttest, changemap_reaches_maps_in_subfolders_and_no_further) {

@@ -10,12 +10,15 @@ long long scriptruns = 0;
 long long scriptbusy = 0;
 long long scriptbusywaits = 0;
 
-// A script that runs this many steps without the game waiting is a loop that never waits. Each
-// step also counts as ten polls, so that such a loop reaches a headless run's stall check (a
-// million polls) at the same point.
+// A script that runs this many steps without the game waiting is a loop that never waits.
 constexpr long long BUSYSTEPS = 100000;
-constexpr int POLLSPERSTEP = 10;
 constexpr int MAPCHANGESTEPS = 100;      // a map change loads and draws a whole map
+// What the steps count toward a headless run's stall check (a million polls): a command one poll,
+// a jump ten, a map change a thousand. Only jumps and map changes repeat commands, so a loop
+// reaches the check after some 80,000 jumps or 1,000 map changes, while a script that runs
+// straight to its end is taken for one only past half a million commands without a wait.
+constexpr int JUMPPOLLS = 10;
+constexpr int MAPCHANGEPOLLS = 1000;
 
 // The current map's script file.
 static std::string scriptpath() { return basepath + "\\SCRIPTS\\" + mapname + ".scr"; }
@@ -25,17 +28,17 @@ static void notebusy(const scriptrun &run, const std::string &block) {
     busynote = "script " + run.path + (block.empty() ? ", from its start" : ", block " + block);
 }
 
-// Counts steps of the run that did not wait. Past BUSYSTEPS of them the run is a loop that never
-// waits: each further step looks at the keyboard as the game loop does, and a held Esc ends the
-// program as it does in the game.
-static void countstep(int steps) {
+// Counts steps of the run that did not wait, and their polls toward the stall check. Past
+// BUSYSTEPS of them the run is a loop that never waits: each further step looks at the keyboard
+// as the game loop does, and a held Esc ends the program as it does in the game.
+static void countstep(int steps, int polls) {
     if (waitpolls != scriptbusywaits) {
         scriptbusywaits = waitpolls;
         scriptbusy = 0;
     }
     scriptbusy += steps;
     if (scriptbusy >= BUSYSTEPS && keydown(KEY_ESC) != 0) endprogram(0);
-    countbusy(steps * POLLSPERSTEP);
+    countbusy(polls);
 }
 
 // Reopens the script and continues after the first block of that name; ENDSCRIPT does not stop it.
@@ -44,6 +47,7 @@ bool gotoblock(scriptrun &run, const std::string &name) {
     closeread(run.file);
     run.file = openread(run.path);
     notebusy(run, name);
+    countstep(1, JUMPPOLLS);
     return seekblock(run, name, false);
 }
 
@@ -51,7 +55,7 @@ bool gotoblock(scriptrun &run, const std::string &name) {
 static void executeblock(scriptrun &run) {
     while (!atend(run.file)) {
         std::string word = readtext(run.file);
-        countstep(1);
+        countstep(1, 1);
         if (!word.empty() && word[0] == ';') continue;   // a comment is this one field
         if (docommand(run, word) == scriptstep::endrun) return;
     }
@@ -80,7 +84,7 @@ void readscript() {
     ++scriptruns;
     runscript();
     while (eventname == "AUTO") {
-        countstep(MAPCHANGESTEPS);
+        countstep(MAPCHANGESTEPS, MAPCHANGEPOLLS);
         runscript();
     }
     eventname.clear();
