@@ -237,7 +237,10 @@ var Vokulo = (function () {
     return found;
   }
 
+  // The kind of file a link offers: maps saved with [ (not the unsaved work Esc keeps aside, which
+  // is kept and put back like every file but is no saved map), and screenshots.
   function kind(path) {
+    if (/\.unsaved\.map$/i.test(path)) return null;
     if (/\.map$/i.test(path)) return 'map';
     if (/\.png$/i.test(path)) return 'screenshot';
     return null;

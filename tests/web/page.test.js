@@ -431,12 +431,25 @@ describe('the editor in the page', { timeout: 120000 }, () => {
     assert.equal(await page.evaluate(() => document.getElementById('download-map').download), 'map2.map');
   });
 
-  it('ends on Esc with the closing report in the console', async () => {
+  it('ends on Esc with the closing report in the console, the saved map still the one offered', async () => {
+    // A tile painted (with a brush other than the saved one's) and not saved: Esc keeps it aside as
+    // map2.unsaved.map, which is no saved map.
+    await page.keyboard.press('KeyH');
+    await page.keyboard.press('KeyH');
+    await page.keyboard.press('Space');
     await page.keyboard.press('Escape');
     await page.waitForFunction(() => Vokulo.exitStatus !== null);
     const text = await consoleText(page);
+    assert.match(text, /Unsaved work kept in \/game\/KARVELT\/MAPS\/map2\.unsaved\.map\n/);
     assert.match(text, /Vokulo v1\.0 Terminated\nExecution Successful\n/);
     assert.equal(await page.$eval('#screen', c => getComputedStyle(c).display), 'none');
+    const link = await page.evaluate(async () => {
+      const a = document.getElementById('download-map');
+      a.addEventListener('click', e => e.preventDefault(), { once: true });
+      a.click();
+      return { name: a.download, content: await (await fetch(a.href)).text() };
+    });
+    assert.deepEqual(link, { name: 'map2.map', content: saved.toString('latin1') });
   });
 });
 
