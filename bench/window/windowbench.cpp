@@ -294,15 +294,35 @@ int main(int argc, char **argv) {
         seconds = std::atof(argv[5]);
         run(argv[2], argv[3], argv[4]);
     }
-    if (argc < 2) {
-        std::fprintf(stderr, "usage: vokulo-windowbench GAMEDIR [--renderer auto|gpu|software] [--seconds S] [--only places|walk|editor]\n");
+    const char *usage =
+        "usage: vokulo-windowbench GAMEDIR [--renderer auto|gpu|software] [--seconds S] [--only places|walk|editor]\n";
+    if (argc < 2 || argc % 2) {
+        std::fputs(usage, stderr);
         return 2;
     }
+    // Options in pairs; a value the benchmark cannot use is refused, not measured as something else.
     std::string game = argv[1], renderer = "auto", only;
     for (int i = 2; i + 1 < argc; i += 2) {
-        if (std::string(argv[i]) == "--renderer") renderer = argv[i + 1];
-        if (std::string(argv[i]) == "--seconds") seconds = std::atof(argv[i + 1]);
-        if (std::string(argv[i]) == "--only") only = argv[i + 1];
+        std::string option = argv[i], value = argv[i + 1];
+        bool good = true;
+        if (option == "--renderer") {
+            renderer = value;
+            good = value == "auto" || value == "gpu" || value == "software";
+        } else if (option == "--seconds") {
+            char *end = nullptr;
+            seconds = std::strtod(value.c_str(), &end);
+            good = !value.empty() && !*end && seconds > 0;
+        } else if (option == "--only") {
+            only = value;
+            good = value == "places" || value == "walk" || value == "editor";
+        } else {
+            good = false;
+        }
+        if (!good) {
+            std::fprintf(stderr, "vokulo-windowbench: bad option %s %s\n", option.c_str(), value.c_str());
+            std::fputs(usage, stderr);
+            return 2;
+        }
     }
     if (!std::getenv("DISPLAY")) {
         std::fprintf(stderr, "vokulo-windowbench: no DISPLAY (run it through bench/window/run.sh)\n");
