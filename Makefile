@@ -75,7 +75,7 @@ bench-window: build
 # The page: the demo by default, or any game folder with GAME=DIR (FONT.DAT and KARVELT).
 web:
 	@bash tools/install-deps.sh web
-	@if [ "$(abspath $(GAME))" = "$(abspath $(BUILD)/game)" ]; then \
+	@if [ "$$(realpath -m -- "$(GAME)")" = "$$(realpath -m -- "$(BUILD)/game")" ]; then \
 	    bash tools/install-deps.sh && \
 	    cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null && \
 	    cmake --build $(BUILD) -j $(JOBS) --target gamedata >/dev/null; fi
@@ -83,7 +83,7 @@ web:
 	    { echo "make web: $(GAME) holds no game: FONT.DAT and the folder KARVELT must be in it" >&2; exit 1; }
 	@echo "Building the page of $(GAME) with Emscripten..."
 	@mkdir -p $(WEBBUILD)
-	@{ emcmake cmake -S web -B $(WEBBUILD) -DVOKULO_GAME="$(abspath $(GAME))" -DVOKULO_WEB_OUT="$(abspath $(WEBOUT))" && \
+	@{ emcmake cmake -S web -B $(WEBBUILD) -DVOKULO_GAME="$$(realpath -m -- "$(GAME)")" -DVOKULO_WEB_OUT="$$(realpath -m -- "$(WEBOUT)")" && \
 	    NODE_PATH=/usr/share/nodejs$${NODE_PATH:+:$$NODE_PATH} cmake --build $(WEBBUILD) -j $(JOBS); } \
 	    >$(WEBBUILD)/web-build.log 2>&1 || { cat $(WEBBUILD)/web-build.log; exit 1; }
 	@echo "The page is in $(WEBOUT)/: index.html, page.js, page.css, vokulo.js, vokulo.wasm, vokulo.data."
@@ -98,6 +98,7 @@ test-web:
 	    PUPPETEER_SKIP_DOWNLOAD=1 npm ci --no-audit --no-fund --loglevel=error; }
 	VOKULO="$(abspath $(BUILD))/vokulo" VOKULO_GAME="$(abspath $(BUILD))/game" VOKULO_PAGE="$(abspath $(BUILD))/web" \
 	    node --test $(WEBTESTS)/page.test.js
+	bash $(WEBTESTS)/gamefolder.sh $(BUILD)/game
 
 clean:
 	rm -rf $(BUILD) $(SANBUILD) $(FUZZBUILD) $(TSANBUILD) $(WEBBUILD) $(WEBOUT)
