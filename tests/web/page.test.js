@@ -422,6 +422,24 @@ describe('the editor in the page', { timeout: 120000 }, () => {
     assert.equal(link.content, saved.toString('latin1'));
   });
 
+  it('keeps the whole picture above the links, at the largest whole scale that leaves them room', async () => {
+    for (const [width, height] of [[1280, 835], [1280, 840], [960, 600], [700, 450], [1920, 1080]]) {
+      await page.setViewport({ width, height });
+      await page.evaluate(() => new Promise(resolve => requestAnimationFrame(resolve)));   // past the resize event
+      const box = await page.evaluate(() => {
+        const c = document.getElementById('screen').getBoundingClientRect();
+        const bar = document.getElementById('files').getBoundingClientRect();
+        return { top: c.top, bottom: c.bottom, scale: c.width / 320, bartop: bar.top, barbottom: bar.bottom, page: innerHeight };
+      });
+      const room = height - (box.barbottom - box.bartop);
+      const want = Math.floor(Math.min(width / 320, room / 200));
+      assert.equal(box.scale, want, `${width}x${height}: scale`);
+      assert.ok(box.top >= 0 && box.bottom <= box.bartop && box.barbottom <= box.page,
+        `${width}x${height}: picture ${box.top}..${box.bottom}, links ${box.bartop}..${box.barbottom}`);
+    }
+    await page.setViewport({ width: 1024, height: 720 });
+  });
+
   it('opens the saved map again after a reload', async () => {
     await page.goto(base + '?editor=map2');
     await waitForConsole(page, 'Press Space');
