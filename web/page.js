@@ -254,7 +254,9 @@ var Vokulo = (function () {
     link.hidden = false;
     link.download = path.replace(/^.*\//, '');
     link.title = link.download;
-    link.querySelector('.name').textContent = link.download;
+    // The link says what it gives; the file's name stands beside it.
+    link.parentElement.hidden = false;
+    link.parentElement.querySelector('.name').textContent = link.download;
     document.getElementById('files').hidden = false;
     fit();
   }

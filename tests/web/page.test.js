@@ -415,10 +415,10 @@ describe('the editor in the page', { timeout: 120000 }, () => {
       a.addEventListener('click', e => e.preventDefault(), { once: true });   // no download dialog here
       a.click();
       const text = await (await fetch(a.href)).text();
-      return { hidden: a.hidden, text: a.textContent.trim(), name: a.download, content: text };
+      return { hidden: a.hidden, text: a.textContent, name: a.download, shown: a.parentElement.querySelector('.name').textContent, content: text };
     });
     assert.deepEqual({ ...link, content: undefined },
-      { hidden: false, text: 'Download map map2.map', name: 'map2.map', content: undefined });
+      { hidden: false, text: 'Download map', name: 'map2.map', shown: 'map2.map', content: undefined });
     assert.equal(link.content, saved.toString('latin1'));
   });
 
