@@ -87,7 +87,8 @@ web:
 	    NODE_PATH=/usr/share/nodejs$${NODE_PATH:+:$$NODE_PATH} cmake --build $(WEBBUILD) -j $(JOBS); } \
 	    >$(WEBBUILD)/web-build.log 2>&1 || { cat $(WEBBUILD)/web-build.log; exit 1; }
 	@echo "The page is in $(WEBOUT)/: index.html, page.js, page.css, vokulo.js, vokulo.wasm, vokulo.data."
-	@echo "Serve it with:  python3 -m http.server -d $(WEBOUT)   then open http://localhost:8000/"
+	@out='$(WEBOUT)'; case "$$out" in *[[:space:]]*) out="'$$out'";; esac; \
+	    echo "Serve it with:  python3 -m http.server -d $$out   then open http://localhost:8000/"
 
 # The demo's page (built in build/web) in headless Chromium, checked against headless runs of the program.
 test-web:

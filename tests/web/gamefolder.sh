@@ -29,5 +29,6 @@ for file in index.html page.js page.css vokulo.js vokulo.wasm vokulo.data; do
     [ -s "$work/my page/$file" ] || fail "$file is not in the page's folder"
 done
 grep -q -a "$marker" "$work/my page/vokulo.data" || fail "the page does not hold the game of \"$game\""
-grep -q "python3 -m http.server -d $work/my page" "$work/out" || fail "the serve line does not name the page's folder"
+grep -qF "python3 -m http.server -d '$work/my page'" "$work/out" ||
+    fail "the serve line does not name the page's folder as one word for the shell"
 exit 0
