@@ -62,9 +62,9 @@ struct scriptfolder {
     }
 };
 
-// The scan that builds the block index of the 100,000-line script (every field read as text as
-// far as it matters: findfield passes over the lines that hold no "TAG" or "ENDSCRIPT"), beside
-// one fread of the whole file into memory (target under 4x).
+// The scan that builds the block index of the 100,000-line script, as the index build makes it:
+// every "TAG" and "ENDSCRIPT" field with the name after each "TAG" (findfields passes over the
+// lines that hold neither), beside one fread of the whole file into memory (target under 4x).
 void BM_fieldscan_vs_fread(benchmark::State &state) {
     scriptfolder folder;
     struct stat st {};
@@ -75,8 +75,9 @@ void BM_fieldscan_vs_fread(benchmark::State &state) {
         state,
         [&] {
             vk::reader r = vk::openread("KARVELT\\SCRIPTS\\long.scr");
-            long long start = 0;
-            while (vk::findfield(r, KEYWORDS, 2, start) >= 0) benchmark::DoNotOptimize(start);
+            std::vector<vk::fieldfind> found;
+            vk::findfields(r, KEYWORDS, 2, 1u, found);
+            benchmark::DoNotOptimize(found.data());
             vk::closeread(r);
         },
         [&] {
@@ -111,6 +112,30 @@ void BM_everyfield_vs_fread(benchmark::State &state) {
 }
 BENCHMARK(BM_everyfield_vs_fread)->UseManualTime()->Unit(benchmark::kMicrosecond);
 
+// The whole block index of the same script built, the scan and the table of its 13,400 names,
+// beside the same fread (no target: what a first event in the file, or one after an edit, costs).
+void BM_blockindex_vs_fread(benchmark::State &state) {
+    scriptfolder folder;
+    struct stat st {};
+    stat("KARVELT/SCRIPTS/long.scr", &st);
+    std::vector<char> whole(static_cast<size_t>(st.st_size) + 1);
+    vkb::versus(
+        state,
+        [&] {
+            vk::reader r = vk::openread("KARVELT\\SCRIPTS\\long.scr");
+            vk::blockindex ix;
+            vk::buildblockindex(r, ix);
+            benchmark::DoNotOptimize(ix.first.size());
+            vk::closeread(r);
+        },
+        [&] {
+            FILE *f = std::fopen("KARVELT/SCRIPTS/long.scr", "rb");
+            benchmark::DoNotOptimize(std::fread(whole.data(), 1, whole.size(), f));
+            std::fclose(f);
+        });
+}
+BENCHMARK(BM_blockindex_vs_fread)->UseManualTime()->Unit(benchmark::kMicrosecond);
+
 // The event whose block ends a 100,000-line script, beside the same at the end of a 1,000-line
 // script (target under 2x): with the block index, the search costs the same in both.
 void BM_eventatend_long_vs_short(benchmark::State &state) {
@@ -131,3 +156,4 @@ void BM_eventatend_long_vs_short(benchmark::State &state) {
 BENCHMARK(BM_eventatend_long_vs_short)->UseManualTime()->Unit(benchmark::kMicrosecond);
 
 }  // namespace
+

@@ -1,5 +1,6 @@
 // Fuzz target: the text field reader on any file, alone and against the field writer: every read
-// ends, texts never hold what a field cannot, and what the writer writes reads back.
+// ends, texts never hold what a field cannot, and what the writer writes reads back; the search
+// for words finds, all at once, what one search after another finds.
 #include <cstring>
 
 #include "fuzzsupport.h"
@@ -31,6 +32,36 @@ std::vector<std::string> readall(size_t size, unsigned pick, std::vector<int32_t
     return texts;
 }
 
+// findfields against findfield called again and again, each "TAG" followed by a readtext, with
+// the wide compares and without.
+void comparefinds() {
+    static const std::string_view WORDS[] = {"TAG", "ENDSCRIPT"};
+    for (bool wide : {true, false}) {
+        vk::widereading = wide;
+        vk::reader one = vk::openread(FILEPATH);
+        std::vector<vk::fieldfind> expected;
+        vk::fieldfind f;
+        while ((f.word = vk::findfield(one, WORDS, 2, f.start)) >= 0) {
+            f.next = f.word == 0 ? vk::readtext(one) : "";
+            f.after = vk::readoffset(one);
+            f.ended = vk::atend(one);
+            expected.push_back(f);
+        }
+        vk::closeread(one);
+        vk::reader all = vk::openread(FILEPATH);
+        std::vector<vk::fieldfind> got;
+        vk::findfields(all, WORDS, 2, 1u, got);
+        vk::closeread(all);
+        vkfuzz::require(got.size() == expected.size(), "findfields finds another number of words than findfield");
+        for (size_t i = 0; i < got.size(); ++i)
+            vkfuzz::require(got[i].word == expected[i].word && got[i].start == expected[i].start &&
+                                got[i].next == expected[i].next && got[i].after == expected[i].after &&
+                                got[i].ended == expected[i].ended,
+                            "findfields finds otherwise than findfield");
+    }
+    vk::widereading = true;
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
@@ -38,6 +69,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
     vkfuzz::writedata(FILEPATH, data, size);
     std::vector<int32_t> numbers;
     std::vector<std::string> texts = readall(size, 0x00, numbers);
+    comparefinds();
     readall(size, size > 0 ? data[0] : 0x5A, numbers);
     // A text read from memory gives the same first field as the file.
     std::string all(reinterpret_cast<const char *>(data), size);

@@ -7,6 +7,7 @@
 #include <stdexcept>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "image.h"
 
@@ -112,6 +113,22 @@ bool seekread(reader &r, long long offset);   // reading goes on at that byte of
 // read position is then just after that field, and `start` holds where the field began (as
 // fieldoffset would have said). Lines that hold no word, quotes left out, are passed over whole.
 int findfield(reader &r, const std::string_view *words, int n, long long &start);
+// A field findfields found: which word, where it began and the read position after it; for a
+// followed word, the field read after it as readtext gives it, the read position after that,
+// and whether the file then had nothing more.
+struct fieldfind {
+    int word = -1;
+    long long start = 0, after = 0;
+    std::string next;
+    bool ended = false;
+};
+// Every field findfield would give, one call after another, to the end of the file, in one pass
+// over each chunk; after a word whose bit is set in `follow`, the next field is read as well, as
+// a readtext after that findfield would. The read position is then at the end of the file.
+void findfields(reader &r, const std::string_view *words, int n, unsigned follow, std::vector<fieldfind> &out);
+// Whether the reader uses the processor's wide compare instructions where it has them (on at
+// start; tests turn it off to check the byte-by-byte reading gives the same).
+extern bool widereading;
 
 // ---------------------------------------------------------------- field writer
 std::string textfield(const std::string &text);   // a field readtext gives back as text

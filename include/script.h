@@ -39,6 +39,8 @@ struct blockindex {
     blockplace last;
 };
 extern std::map<std::string, blockindex> blockindexes;   // by script path
+struct reader;
+void buildblockindex(reader &r, blockindex &ix);   // the index of the file read from its start
 
 // ---------------------------------------------------------------- flags and conditions
 extern std::array<int32_t, NUMFLAGS> flags;   // story flags

@@ -263,14 +263,10 @@ TEST_F(fieldreader, a_text_in_memory_reads_as_the_same_file_would) {
     }
 }
 
-// The fields of a file, with their starts and the read position after each, as plain reading
-// gives them, and the words among them.
-struct plainfind {
-    int word;                 // index of the word, or -1 at the end of the file
-    long long start, after;   // where the field began, the read position after it
-};
-std::vector<plainfind> plainfinds(const std::string &path, const std::vector<std::string> &words) {
-    std::vector<plainfind> found;
+// The fields of a file equal to one of the words, with their starts and the read position after
+// each, as plain reading gives them; after a followed word, the field after it as well.
+std::vector<fieldfind> plainfinds(const std::string &path, const std::vector<std::string> &words, unsigned follow = 0) {
+    std::vector<fieldfind> found;
     plain::reader p;
     p.file = std::fopen(vk::hostpath(path).c_str(), "rb");
     while (!plain::atend(p)) {
@@ -280,19 +276,29 @@ std::vector<plainfind> plainfinds(const std::string &path, const std::vector<std
         if (c != EOF) std::ungetc(c, p.file);
         long long start = std::ftell(p.file);
         std::string f = plain::readtext(p);
-        for (size_t k = 0; k < words.size(); ++k)
-            if (f == words[k]) found.push_back({static_cast<int>(k), start, std::ftell(p.file)});
+        for (size_t k = 0; k < words.size(); ++k) {
+            if (f != words[k]) continue;
+            fieldfind hit;
+            hit.word = static_cast<int>(k);
+            hit.start = start;
+            if (follow >> k & 1) hit.next = plain::readtext(p);
+            hit.after = std::ftell(p.file);
+            hit.ended = plain::atend(p);
+            found.push_back(hit);
+            break;
+        }
     }
-    found.push_back({-1, 0, std::ftell(p.file)});
     std::fclose(p.file);
     return found;
 }
 
 // Words in every disguise a field can give them: whole, quoted, spelt across a quote, with
-// letters or blanks around, split by the length limit.
+// letters, blanks or NUL bytes around, split by the length limit.
 std::string wordyfields(std::mt19937 &gen, size_t size) {
-    static const char *pieces[] = {"TAG", "ENDSCRIPT", "\"TAG\"", "T\"AG\"", "TA\"G", "xTAG", "TAGx", " TAG", "TAG ",
-                                   "\"  ENDSCRIPT\"", "END\"SCRIPT", "ENDSCRIP", "TA", "STAGE", "\"a,TAG,b\"", "\"\""};
+    static const std::string pieces[] = {"TAG", "ENDSCRIPT", "\"TAG\"", "T\"AG\"", "TA\"G", "xTAG", "TAGx", " TAG",
+                                         "TAG ", "\"  ENDSCRIPT\"", "END\"SCRIPT", "ENDSCRIP", "TA", "STAGE",
+                                         "\"a,TAG,b\"", "\"\"", std::string("TAG\0", 4), std::string("\0TAG", 4),
+                                         "TAG\r\n", "TAG,TAG,", "ENDTAG\r\n"};
     std::uniform_int_distribution<int> pick(0, std::size(pieces) - 1), kind(0, 99);
     std::string s;
     while (s.size() < size) {
@@ -309,25 +315,57 @@ std::string wordyfields(std::mt19937 &gen, size_t size) {
 }
 
 // findfield gives the words' fields in the order, at the places and with the read positions that
-// reading every field gives, and -1 at the end.
+// reading every field gives, and -1 at the end; findfields gives all of them at once, with and
+// without the field after the first word.
 void comparefinds(const std::string &content, const std::vector<std::string> &words) {
     vkt::writefile("KARVELT\\f.txt", content);
-    std::vector<plainfind> expected = plainfinds("KARVELT\\f.txt", words);
+    std::vector<fieldfind> expected = plainfinds("KARVELT\\f.txt", words);
     std::vector<std::string_view> views(words.begin(), words.end());
     reader r = openread("KARVELT\\f.txt");
-    for (size_t i = 0; i < expected.size(); ++i) {
+    for (size_t i = 0; i <= expected.size(); ++i) {
         long long start = -1;
         int k = findfield(r, views.data(), static_cast<int>(views.size()), start);
-        ASSERT_EQ(k, expected[i].word) << "find " << i;
-        if (k >= 0) {
-            ASSERT_EQ(start, expected[i].start) << "find " << i;
+        if (i == expected.size()) {
+            ASSERT_EQ(k, -1) << "find " << i;
+            ASSERT_EQ(readoffset(r), static_cast<long long>(content.size())) << "find " << i;
+            break;
         }
+        ASSERT_EQ(k, expected[i].word) << "find " << i;
+        ASSERT_EQ(start, expected[i].start) << "find " << i;
         ASSERT_EQ(readoffset(r), expected[i].after) << "find " << i;
     }
     closeread(r);
+    for (unsigned follow : {0u, 1u}) {
+        std::vector<fieldfind> all = plainfinds("KARVELT\\f.txt", words, follow);
+        reader rr = openread("KARVELT\\f.txt");
+        std::vector<fieldfind> got;
+        findfields(rr, views.data(), static_cast<int>(views.size()), follow, got);
+        ASSERT_EQ(readoffset(rr), static_cast<long long>(content.size())) << "follow " << follow;
+        closeread(rr);
+        ASSERT_EQ(got.size(), all.size()) << "follow " << follow;
+        for (size_t i = 0; i < all.size(); ++i) {
+            SCOPED_TRACE("follow " + std::to_string(follow) + ", find " + std::to_string(i));
+            ASSERT_EQ(got[i].word, all[i].word);
+            ASSERT_EQ(got[i].start, all[i].start);
+            ASSERT_EQ(got[i].next, all[i].next);
+            ASSERT_EQ(got[i].after, all[i].after);
+            ASSERT_EQ(got[i].ended, all[i].ended);
+        }
+    }
 }
 
-TEST_F(fieldreader, findfield_finds_what_reading_every_field_finds) {
+// Both ways of reading: with the processor's wide compares, where it has them, and byte by byte.
+class findingfields : public fieldreader, public testing::WithParamInterface<bool> {
+protected:
+    void SetUp() override {
+        fieldreader::SetUp();
+        widereading = GetParam();
+    }
+};
+INSTANTIATE_TEST_SUITE_P(reading, findingfields, testing::Values(true, false),
+                         [](const testing::TestParamInfo<bool> &p) { return p.param ? "wide" : "bytewise"; });
+
+TEST_P(findingfields, find_what_reading_every_field_finds) {
     std::mt19937 gen(31337);
     const std::vector<std::string> keywords = {"TAG", "ENDSCRIPT"};
     std::uniform_int_distribution<int> small(0, 600);
@@ -345,6 +383,33 @@ TEST_F(fieldreader, findfield_finds_what_reading_every_field_finds) {
     comparefinds("TAG\n" + std::string(READCHUNK + 100, 'a') + ",TAG,\"ENDSCRIPT\"\r\nTAG", keywords);
     // Other words: one of them starting like another, both of two letters.
     for (int i = 0; i < 300; ++i) comparefinds(randomfields(gen, small(gen)), {"ab", "a\t", "qq"});
+}
+
+// The words and what follows them at every place of the 16-, 32- and 64-byte stretches the wide
+// compares look at, and on each side of the end of the reader's chunk.
+TEST_P(findingfields, find_the_same_at_every_stretch_and_chunk_edge) {
+    const std::vector<std::string> keywords = {"TAG", "ENDSCRIPT"};
+    const std::string tails[] = {
+        "TAG,A\r\nENDTAG\r\nTAG,B\nENDSCRIPT",   // the usual lines
+        "x,\"TA\"G\",\"T\r\nAG,\"q,TAG\"\r\rTAG",   // quotes and lone CRs
+        std::string("TAG\0,TAG,\0\r\nTAG", 16),     // NUL bytes
+        std::string(1024, 'y') + "TAG," + std::string(1023, 'z') + ",TAG\r\n",   // fields at the limit
+        "TAG," + std::string(1030, 'n') + "\r\nTAG,\"" + std::string(1024, 'q') + "\"\r\nTAG",   // long names
+    };
+    std::mt19937 gen(99);
+    for (const std::string &tail : tails) {
+        for (size_t shift = 0; shift <= 130; ++shift) {
+            SCOPED_TRACE("shift " + std::to_string(shift));
+            comparefinds(std::string(shift, 'p') + "\n" + tail + "\r\n" + tail, keywords);
+            if (HasFatalFailure()) return;
+        }
+        for (size_t shift = 0; shift <= 80; ++shift) {
+            SCOPED_TRACE("chunk edge shift " + std::to_string(shift));
+            std::string head = wordyfields(gen, READCHUNK - 40 - shift);
+            comparefinds(head + "\n" + tail + "," + wordyfields(gen, 300), keywords);
+            if (HasFatalFailure()) return;
+        }
+    }
 }
 
 // ---------------------------------------------------------------- pacing

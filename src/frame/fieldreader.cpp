@@ -14,8 +14,13 @@
 
 namespace vk {
 
+bool widereading = true;
+
 // ---------------------------------------------------------------- the buffer
 
+// Bytes after a buffer's end, kept zero, so that a compare of 16 bytes at any byte held stays
+// inside the allocation (what it sees past the bytes held is masked out).
+constexpr size_t BUFFERSLACK = 32;
 
 // Takes the next chunk of the file into the buffer once every byte held has been read; false
 // when the file has nothing more.
@@ -63,7 +68,8 @@ static inline int peekbyte(reader &r) {
 static reader emptyreader(size_t capacity) {
     reader r;
     r.capacity = capacity;
-    r.buffer.reset(new char[capacity > 0 ? capacity : 1]);
+    r.buffer.reset(new char[capacity + BUFFERSLACK]);
+    std::memset(r.buffer.get() + capacity, 0, BUFFERSLACK);
     r.stops.reset(new uint64_t[capacity / 64 + 1]());
     return r;
 }
@@ -193,7 +199,7 @@ template <char... C>
 static size_t findstop(const char *b, size_t from, size_t to) {
     size_t i = from;
 #if defined(__SSE2__)
-    for (; i + 16 <= to; i += 16) {
+    for (; widereading && i + 16 <= to; i += 16) {
         __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i *>(b + i));
         __m128i hit = _mm_setzero_si128();
         ((hit = _mm_or_si128(hit, _mm_cmpeq_epi8(v, _mm_set1_epi8(C)))), ...);
@@ -236,7 +242,7 @@ static void markstops(reader &r, size_t upto) {
     size_t from = r.markedwords, to = std::min(words, std::max(upto + 1, from + 16));
     size_t w = from;
 #if defined(__x86_64__)
-    if (HAVEAVX2 && w < std::min(to, whole)) {
+    if (HAVEAVX2 && widereading && w < std::min(to, whole)) {
         markstopsavx2(b + w * 64, std::min(to, whole) - w, r.stops.get() + w);
         w = std::min(to, whole);
     }
@@ -445,6 +451,52 @@ static inline bool spells(const char *b, size_t i, size_t to, std::string_view w
 
 constexpr int MOSTWORDS = 4;   // words findfield looks for at once
 
+// The words looked for, with what the quick compare of each needs: its letters padded to 16
+// bytes, the bits of its letters and of those after its first.
+struct wordlist {
+    const std::string_view *w = nullptr;
+    int n = 0;
+    size_t longest = 0;
+#if defined(__SSE2__)
+    __m128i letters[MOSTWORDS];
+    unsigned all[MOSTWORDS], inside[MOSTWORDS];
+#endif
+};
+
+// The list of the n words; false when findfield takes no such words.
+static bool makewordlist(const std::string_view *words, int n, wordlist &wl) {
+    if (n < 1 || n > MOSTWORDS) return false;
+    wl.w = words;
+    wl.n = n;
+    for (int k = 0; k < n; ++k) {
+        if (words[k].size() < 2) return false;
+        wl.longest = std::max(wl.longest, words[k].size());
+#if defined(__SSE2__)
+        char padded[16] = {};
+        size_t len = std::min<size_t>(words[k].size(), 16);
+        std::memcpy(padded, words[k].data(), len);
+        wl.letters[k] = _mm_loadu_si128(reinterpret_cast<const __m128i *>(padded));
+        wl.all[k] = (1u << len) - 1;
+        wl.inside[k] = wl.all[k] & ~1u;
+#endif
+    }
+    return true;
+}
+
+// Whether word k's letters stand at b[c..to) as they are, no quote among them.
+__attribute__((always_inline)) static inline bool plainlyat(const char *b, size_t c, size_t to, const wordlist &wl, int k) {
+    std::string_view w = wl.w[k];
+    if (c + w.size() > to) return false;
+#if defined(__SSE2__)
+    if (widereading && w.size() <= 16) {
+        __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i *>(b + c));
+        unsigned same = static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(v, wl.letters[k])));
+        return (same & wl.all[k]) == wl.all[k];
+    }
+#endif
+    return std::memcmp(b + c, w.data(), w.size()) == 0;
+}
+
 // Whether a word may begin at b[i]: its first letter followed by its second letter or a double
 // quote, where a field can begin: at `from` (the read position), after a byte that ends a field or
 // is skipped before one (a comma, a line end, a blank, a quote; bytes up to ',' are taken for
@@ -459,13 +511,27 @@ static inline bool maybeword(const char *b, size_t i, size_t to, size_t from, si
     return false;
 }
 
-// Whether one of the words is spelt at b[c..to).
-static inline bool spelt(const char *b, size_t c, size_t to, const std::string_view *words, int n) {
-    for (int k = 0; k < n; ++k) {
-        if (c + 1 >= to || b[c] != words[k][0] || (b[c + 1] != words[k][1] && b[c + 1] != '"')) continue;
+// Whether one of the words is spelt at b[c..to) (c is a byte held, so 16 bytes from it lie in the
+// buffer and its slack).
+__attribute__((always_inline)) static inline bool spelt(const char *b, size_t c, size_t to, const wordlist &wl) {
+    for (int k = 0; k < wl.n; ++k) {
+        std::string_view w = wl.w[k];
+        if (c + 1 >= to || b[c] != w[0] || (b[c + 1] != w[1] && b[c + 1] != '"')) continue;
+#if defined(__SSE2__)
+        if (widereading && w.size() <= 16) {   // the letters as they are, or else a quote among them
+            __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i *>(b + c));
+            unsigned same = static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(v, wl.letters[k])));
+            if ((same & wl.all[k]) == wl.all[k]) {
+                if (c + w.size() <= to) return true;
+                continue;
+            }
+            unsigned quotes = static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(v, _mm_set1_epi8('"'))));
+            if (!(quotes & wl.inside[k])) continue;
+        }
+#endif
         size_t end = 0;
         bool quote = false;
-        if (spells(b, c, to, words[k], end, quote)) return true;
+        if (spells(b, c, to, w, end, quote)) return true;
     }
     return false;
 }
@@ -498,11 +564,11 @@ __attribute__((target("avx2"))) static inline candidates32 lookat32(const char *
 // no later than the start of i's line.
 template <int N>
 __attribute__((target("avx2"))) static size_t firstspeltavx2(const char *b, size_t &i, size_t to, size_t &linestart,
-                                                               const std::string_view *words) {
+                                                               const wordlist &wl) {
     __m256i first[N], second[N];
     for (int k = 0; k < N; ++k) {
-        first[k] = _mm256_set1_epi8(words[k][0]);
-        second[k] = _mm256_set1_epi8(words[k][1]);
+        first[k] = _mm256_set1_epi8(wl.w[k][0]);
+        second[k] = _mm256_set1_epi8(wl.w[k][1]);
     }
     // sinceend: no less than the bytes from the start of the line to i. A line long enough for
     // the length limit to end a field inside it lets a field begin after any byte: such a stretch
@@ -511,7 +577,7 @@ __attribute__((target("avx2"))) static size_t firstspeltavx2(const char *b, size
     // The read position itself may begin a field, whatever stands before it.
     uint64_t atread = 0;
     for (int k = 0; k < N; ++k)
-        if (i + 1 < to && b[i] == words[k][0] && (b[i + 1] == words[k][1] || b[i + 1] == '"')) atread = 1;
+        if (i + 1 < to && b[i] == wl.w[k][0] && (b[i + 1] == wl.w[k][1] || b[i + 1] == '"')) atread = 1;
     for (; i + 65 <= to; i += 64) {
         bool anywhere = sinceend + 64 > TEXTFIELDMAX;
         candidates32 low = lookat32<N>(b + i, first, second, anywhere);
@@ -520,42 +586,42 @@ __attribute__((target("avx2"))) static size_t firstspeltavx2(const char *b, size
         atread = 0;
         for (; mask; mask &= mask - 1) {
             size_t c = i + static_cast<size_t>(__builtin_ctzll(mask));
-            if (spelt(b, c, to, words, N)) return c;
+            if (spelt(b, c, to, wl)) return c;
         }
         sinceend = low.lineend || high.lineend ? 64 : sinceend + 64;
     }
-    if (atread && spelt(b, i, to, words, N)) return i;
+    if (atread && spelt(b, i, to, wl)) return i;
     linestart = i - std::min(i, sinceend);
     return SIZE_MAX;
 }
 
 // firstspeltavx2 for the number of words given.
-static size_t firstspeltwide(const char *b, size_t &i, size_t to, size_t &linestart, const std::string_view *words, int n) {
-    switch (n) {
-        case 1: return firstspeltavx2<1>(b, i, to, linestart, words);
-        case 2: return firstspeltavx2<2>(b, i, to, linestart, words);
-        case 3: return firstspeltavx2<3>(b, i, to, linestart, words);
-        default: return firstspeltavx2<4>(b, i, to, linestart, words);
+static size_t firstspeltwide(const char *b, size_t &i, size_t to, size_t &linestart, const wordlist &wl) {
+    switch (wl.n) {
+        case 1: return firstspeltavx2<1>(b, i, to, linestart, wl);
+        case 2: return firstspeltavx2<2>(b, i, to, linestart, wl);
+        case 3: return firstspeltavx2<3>(b, i, to, linestart, wl);
+        default: return firstspeltavx2<4>(b, i, to, linestart, wl);
     }
 }
 #endif
 
 // The index of the word the field equals, or -1.
-static int wordof(std::string_view field, const std::string_view *words, int n) {
-    for (int k = 0; k < n; ++k)
-        if (field == words[k]) return k;
+static int wordof(std::string_view field, const wordlist &wl) {
+    for (int k = 0; k < wl.n; ++k)
+        if (field == wl.w[k]) return k;
     return -1;
 }
 
 // Reads one field exactly; its word's index or -1, `start` where it began.
-static int exactfield(reader &r, const std::string_view *words, int n, long long &start) {
+static int exactfield(reader &r, const wordlist &wl, long long &start) {
     start = fieldoffset(r);
-    return wordof(readtextview(r), words, n);
+    return wordof(readtextview(r), wl);
 }
 
 // Whether the word found at c of a line stands there as a whole field with only blanks or quote-
 // free fields before it; if so it is read past and its index given, else -1.
-static int wholeword(reader &r, size_t linestart, size_t c, const std::string_view *words, int n, long long &start) {
+static int wholeword(reader &r, size_t linestart, size_t c, const wordlist &wl, long long &start) {
     const char *b = r.buffer.get();
     bool blanks = true;
     for (size_t i = linestart; i < c; ++i) {
@@ -563,10 +629,9 @@ static int wholeword(reader &r, size_t linestart, size_t c, const std::string_vi
         if (b[i] != ' ' && b[i] != '\t') blanks = false;
     }
     if (!blanks && b[c - 1] != ',') return -1;
-    for (int k = 0; k < n; ++k) {
-        size_t end = 0;
-        bool quote = false;
-        if (!spells(b, c, r.len, words[k], end, quote) || quote) continue;
+    for (int k = 0; k < wl.n; ++k) {
+        if (!plainlyat(b, c, r.len, wl, k)) continue;
+        size_t end = c + wl.w[k].size();
         if (end == r.len) {   // the file's end ends the field
             if (!r.ended) return -1;
             r.pos = end;
@@ -586,11 +651,11 @@ static int wholeword(reader &r, size_t linestart, size_t c, const std::string_vi
 
 // The first place in [from, to) where one of the words is spelt where a field can begin, or
 // `to`; `from` is where a field may begin.
-static size_t firstspelt(const char *b, size_t from, size_t to, const std::string_view *words, int n) {
+static size_t firstspelt(const char *b, size_t from, size_t to, const wordlist &wl) {
     size_t linestart = from, i = from;
     auto look = [&](size_t until) {
         for (; i < until; ++i) {
-            if (maybeword(b, i, to, from, linestart, words, n) && spelt(b, i, to, words, n)) return true;
+            if (maybeword(b, i, to, from, linestart, wl.w, wl.n) && spelt(b, i, to, wl)) return true;
             if (b[i] == '\n' || b[i] == '\r') linestart = i + 1;
         }
         return false;
@@ -599,28 +664,24 @@ static size_t firstspelt(const char *b, size_t from, size_t to, const std::strin
         if (look(std::min<size_t>(to, 1))) return i;
     }
 #if defined(__x86_64__)
-    if (HAVEAVX2 && i > 0) {
-        size_t found = firstspeltwide(b, i, to, linestart, words, n);
+    if (HAVEAVX2 && widereading && i > 0) {
+        size_t found = firstspeltwide(b, i, to, linestart, wl);
         if (found != SIZE_MAX) return found;
     }
 #endif
     return look(to) ? i : to;
 }
 
-int findfield(reader &r, const std::string_view *words, int n, long long &start) {
-    if (n < 1 || n > MOSTWORDS) return -1;
-    for (int k = 0; k < n; ++k)
-        if (words[k].size() < 2) return -1;
-    size_t longest = 0;
-    for (int k = 0; k < n; ++k) longest = std::max(longest, words[k].size());
+// findfield for a list of words made.
+static int findnext(reader &r, const wordlist &wl, long long &start) {
     // The read position is always where a field may begin: at the file's start or just after a
     // field. A word is looked for where the buffer holds all of it, quote included.
     for (;;) {
         if (r.pos == r.len && atend(r)) return -1;
-        if (!r.ended && r.len - r.pos <= longest + 2) holdahead(r, r.capacity);
+        if (!r.ended && r.len - r.pos <= wl.longest + 2) holdahead(r, r.capacity);
         const char *b = r.buffer.get();
-        size_t safe = r.ended ? r.len : r.len - (longest + 2);
-        size_t c = firstspelt(b, r.pos, safe, words, n);
+        size_t safe = r.ended ? r.len : r.len - (wl.longest + 2);
+        size_t c = firstspelt(b, r.pos, safe, wl);
         if (c >= safe) {
             // No word begins before `safe`: the whole lines up to there are passed over, and
             // the buffer takes the rest of the file after them.
@@ -635,22 +696,138 @@ int findfield(reader &r, const std::string_view *words, int n, long long &start)
                 holdahead(r, r.capacity);
                 continue;
             }
-            int k = exactfield(r, words, n, start);   // a line longer than the buffer
+            int k = exactfield(r, wl, start);   // a line longer than the buffer
             if (k >= 0) return k;
             continue;
         }
         size_t linestart = c;
         while (linestart > r.pos && b[linestart - 1] != '\n' && b[linestart - 1] != '\r') --linestart;
         r.pos = linestart;
-        int k = wholeword(r, linestart, c, words, n, start);
+        int k = wholeword(r, linestart, c, wl, start);
         if (k >= 0) return k;
         // Else field by field until past the place: it was in a field that is no word.
         long long place = r.base + static_cast<long long>(c);
         do {
             if (atend(r)) return -1;
-            k = exactfield(r, words, n, start);
+            k = exactfield(r, wl, start);
             if (k >= 0) return k;
         } while (readoffset(r) <= place);
+    }
+}
+
+int findfield(reader &r, const std::string_view *words, int n, long long &start) {
+    wordlist wl;
+    return makewordlist(words, n, wl) ? findnext(r, wl, start) : -1;
+}
+
+// The next field as readtextview gives it, for a short field such as a name after a word found:
+// where the field and its line end lie in the buffer, by a look at its own bytes only, without
+// marking the stops of the bytes ahead.
+static std::string_view shorttext(reader &r) {
+    if (r.pos < r.len && !isblank(r.buffer[r.pos]) && (r.ended || r.len - r.pos >= TEXTFIELDMAX + 2)) {
+        std::string_view quick;
+        if (quickfield(r, TEXTFIELDMAX, false, quick)) return quick;
+    }
+    return readtextview(r);
+}
+
+// Notes word k found at `start`, the read position just after it: with its following field
+// read when `follow` asks for it. False when the buffer no longer holds what it held.
+static bool notefind(reader &r, int k, long long start, unsigned follow, std::vector<fieldfind> &out) {
+    long long base = r.base;
+    size_t len = r.len;
+    fieldfind &f = out.emplace_back();
+    f.word = k;
+    f.start = start;
+    if (follow >> k & 1) f.next = shorttext(r);
+    f.after = readoffset(r);
+    f.ended = atend(r);
+    return r.base == base && r.len == len;
+}
+
+#if defined(__x86_64__)
+// findfields over the bytes held, 64 at a time, for N words: the candidates of each stretch are
+// worked out once, and every word that stands as a whole field on its line is noted there and
+// then. Returns at the first case left to findnext (a word whose line needs reading field by
+// field, a read position that no field separator precedes, a buffer that moved), or where the
+// bytes held that can be looked at end; the read position is then where findnext goes on.
+template <int N>
+__attribute__((target("avx2"))) static void collectavx2(reader &r, const wordlist &wl, unsigned follow,
+                                                        std::vector<fieldfind> &out) {
+    if (r.pos == 0) return;
+    __m256i first[N], second[N];
+    for (int k = 0; k < N; ++k) {
+        first[k] = _mm256_set1_epi8(wl.w[k][0]);
+        second[k] = _mm256_set1_epi8(wl.w[k][1]);
+    }
+    const char *b = r.buffer.get();
+    size_t to = r.ended ? r.len : r.len - std::min(r.len, wl.longest + 2);
+    // As in firstspeltavx2: sinceend is no less than the bytes from the start of the line to i;
+    // from the read position on, a field may begin whatever stands before it.
+    size_t i = r.pos, sinceend = 0;
+    uint64_t atread = 0;
+    for (int k = 0; k < N; ++k)
+        if (i + 1 < to && b[i] == wl.w[k][0] && (b[i + 1] == wl.w[k][1] || b[i + 1] == '"')) atread = 1;
+    while (i + 65 <= to) {
+        bool anywhere = sinceend + 64 > TEXTFIELDMAX;
+        candidates32 low = lookat32<N>(b + i, first, second, anywhere);
+        candidates32 high = lookat32<N>(b + i + 32, first, second, anywhere);
+        uint64_t mask = (static_cast<uint64_t>(high.mask) << 32 | low.mask) | atread;
+        atread = 0;
+        bool moved = false;
+        for (; mask; mask &= mask - 1) {
+            size_t c = i + static_cast<size_t>(__builtin_ctzll(mask));
+            if (c < r.pos || !spelt(b, c, to, wl)) continue;
+            size_t linestart = c;
+            while (linestart > r.pos && b[linestart - 1] != '\n' && b[linestart - 1] != '\r') --linestart;
+            r.pos = linestart;
+            long long start = 0;
+            int k = wholeword(r, linestart, c, wl, start);
+            if (k < 0 || !notefind(r, k, start, follow, out)) return;
+            if (r.pos == 0 || static_cast<unsigned char>(b[r.pos - 1]) > ',') return;
+            if (r.pos >= i + 64) {
+                moved = true;
+                break;
+            }
+        }
+        if (moved) {   // on from the read position, as a fresh look from there would go
+            i = r.pos;
+            sinceend = 0;
+            for (int k = 0; k < N; ++k)
+                if (i + 1 < to && b[i] == wl.w[k][0] && (b[i + 1] == wl.w[k][1] || b[i + 1] == '"')) atread = 1;
+            continue;
+        }
+        sinceend = low.lineend || high.lineend ? 64 : sinceend + 64;
+        i += 64;
+    }
+    // The whole lines looked at since the last word are passed over.
+    size_t end = i;
+    while (end > r.pos && b[end - 1] != '\n' && b[end - 1] != '\r') --end;
+    r.pos = end;
+}
+
+// collectavx2 for the number of words given.
+static void collectwide(reader &r, const wordlist &wl, unsigned follow, std::vector<fieldfind> &out) {
+    switch (wl.n) {
+        case 1: return collectavx2<1>(r, wl, follow, out);
+        case 2: return collectavx2<2>(r, wl, follow, out);
+        case 3: return collectavx2<3>(r, wl, follow, out);
+        default: return collectavx2<4>(r, wl, follow, out);
+    }
+}
+#endif
+
+void findfields(reader &r, const std::string_view *words, int n, unsigned follow, std::vector<fieldfind> &out) {
+    wordlist wl;
+    if (!makewordlist(words, n, wl)) return;
+    for (;;) {
+#if defined(__x86_64__)
+        if (HAVEAVX2 && widereading) collectwide(r, wl, follow, out);
+#endif
+        long long start = 0;
+        int k = findnext(r, wl, start);
+        if (k < 0) return;
+        notefind(r, k, start, follow, out);
     }
 }
 

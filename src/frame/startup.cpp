@@ -182,6 +182,7 @@ void resetframe() {
     consolepic = screenimage{};
     workpage = 1;
     flipcount = 0;
+    widereading = true;
     resetquicksave();
 }
 

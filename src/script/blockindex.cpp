@@ -19,28 +19,29 @@ static bool stampof(reader &r, filestamp &s) {
     return true;
 }
 
-// Reads the whole file as a search does, every field in turn (findfield passes over the lines
+// Reads the whole file as a search does, every field in turn (findfields passes over the lines
 // that cannot hold a "TAG" or "ENDSCRIPT" field), and notes the first block of every name with
 // its place, and how many blocks come before the first "ENDSCRIPT" field. A "TAG" with no name
 // before the file ends starts no block.
-static void buildindex(reader &r, blockindex &ix) {
+void buildblockindex(reader &r, blockindex &ix) {
     ix.first.clear();
     ix.beforeendscript = SIZE_MAX;
     ix.lastname.clear();
     ix.last = blockplace{};
     static const std::string_view KEYWORDS[] = {"TAG", "ENDSCRIPT"};
+    std::vector<fieldfind> found;
+    findfields(r, KEYWORDS, 2, 1u, found);   // each "TAG" with the name after it
+    ix.first.reserve(found.size());
     size_t count = 0;
-    long long tag = 0;
-    for (int k; (k = findfield(r, KEYWORDS, 2, tag)) >= 0;) {
-        if (k == 1) {
+    for (fieldfind &f : found) {
+        if (f.word == 1) {
             if (ix.beforeendscript == SIZE_MAX) ix.beforeendscript = count;
             continue;
         }
-        std::string name(readtextview(r));
-        if (name.empty() && atend(r)) break;
-        ix.last = blockplace{count, tag, readoffset(r)};
-        ix.lastname = name;
-        ix.first.emplace(std::move(name), ix.last);
+        if (f.next.empty() && f.ended) break;
+        ix.last = blockplace{count, f.start, f.after};
+        ix.lastname = f.next;
+        ix.first.emplace(std::move(f.next), ix.last);
         ++count;
     }
 }
@@ -53,7 +54,7 @@ static const blockindex *indexof(scriptrun &run, bool rebuild) {
     blockindex &ix = blockindexes[run.path];
     if (rebuild || !(ix.stamp == stamp)) {
         if (!seekread(run.file, 0)) return nullptr;
-        buildindex(run.file, ix);
+        buildblockindex(run.file, ix);
         ix.stamp = stamp;
     }
     return &ix;
