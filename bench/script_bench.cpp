@@ -62,14 +62,28 @@ struct scriptfolder {
     }
 };
 
+// One fread of the whole 100,000-line script into memory: the baseline of the scans.
+struct wholeread {
+    std::vector<char> bytes;
+    wholeread() {
+        struct stat st {};
+        stat("KARVELT/SCRIPTS/long.scr", &st);
+        bytes.resize(static_cast<size_t>(st.st_size) + 1);
+    }
+    void operator()() {
+        FILE *f = std::fopen("KARVELT/SCRIPTS/long.scr", "rb");
+        benchmark::DoNotOptimize(std::fread(bytes.data(), 1, bytes.size(), f));
+        std::fclose(f);
+    }
+    double megabytes() const { return static_cast<double>(bytes.size() - 1) / 1e6; }
+};
+
 // The scan that builds the block index of the 100,000-line script, as the index build makes it:
 // every "TAG" and "ENDSCRIPT" field with the name after each "TAG" (findfields passes over the
 // lines that hold neither), beside one fread of the whole file into memory (target under 4x).
 void BM_fieldscan_vs_fread(benchmark::State &state) {
     scriptfolder folder;
-    struct stat st {};
-    stat("KARVELT/SCRIPTS/long.scr", &st);
-    std::vector<char> whole(static_cast<size_t>(st.st_size) + 1);
+    wholeread whole;
     static const std::string_view KEYWORDS[] = {"TAG", "ENDSCRIPT"};
     vkb::versus(
         state,
@@ -80,12 +94,8 @@ void BM_fieldscan_vs_fread(benchmark::State &state) {
             benchmark::DoNotOptimize(found.data());
             vk::closeread(r);
         },
-        [&] {
-            FILE *f = std::fopen("KARVELT/SCRIPTS/long.scr", "rb");
-            benchmark::DoNotOptimize(std::fread(whole.data(), 1, whole.size(), f));
-            std::fclose(f);
-        });
-    state.counters["MB_per_s"] = static_cast<double>(st.st_size) / (state.counters["op_us"] * 1e-6) / 1e6;
+        whole);
+    state.counters["MB_per_s"] = whole.megabytes() / (state.counters["op_us"] * 1e-6);
 }
 BENCHMARK(BM_fieldscan_vs_fread)->UseManualTime()->Unit(benchmark::kMicrosecond);
 
@@ -93,9 +103,7 @@ BENCHMARK(BM_fieldscan_vs_fread)->UseManualTime()->Unit(benchmark::kMicrosecond)
 // fread (no target: the reader's own pace, field by field).
 void BM_everyfield_vs_fread(benchmark::State &state) {
     scriptfolder folder;
-    struct stat st {};
-    stat("KARVELT/SCRIPTS/long.scr", &st);
-    std::vector<char> whole(static_cast<size_t>(st.st_size) + 1);
+    wholeread whole;
     vkb::versus(
         state,
         [&] {
@@ -103,12 +111,8 @@ void BM_everyfield_vs_fread(benchmark::State &state) {
             while (!vk::atend(r)) benchmark::DoNotOptimize(vk::readtextview(r).data());
             vk::closeread(r);
         },
-        [&] {
-            FILE *f = std::fopen("KARVELT/SCRIPTS/long.scr", "rb");
-            benchmark::DoNotOptimize(std::fread(whole.data(), 1, whole.size(), f));
-            std::fclose(f);
-        });
-    state.counters["MB_per_s"] = static_cast<double>(st.st_size) / (state.counters["op_us"] * 1e-6) / 1e6;
+        whole);
+    state.counters["MB_per_s"] = whole.megabytes() / (state.counters["op_us"] * 1e-6);
 }
 BENCHMARK(BM_everyfield_vs_fread)->UseManualTime()->Unit(benchmark::kMicrosecond);
 
@@ -116,9 +120,7 @@ BENCHMARK(BM_everyfield_vs_fread)->UseManualTime()->Unit(benchmark::kMicrosecond
 // beside the same fread (no target: what a first event in the file, or one after an edit, costs).
 void BM_blockindex_vs_fread(benchmark::State &state) {
     scriptfolder folder;
-    struct stat st {};
-    stat("KARVELT/SCRIPTS/long.scr", &st);
-    std::vector<char> whole(static_cast<size_t>(st.st_size) + 1);
+    wholeread whole;
     vkb::versus(
         state,
         [&] {
@@ -128,11 +130,7 @@ void BM_blockindex_vs_fread(benchmark::State &state) {
             benchmark::DoNotOptimize(ix.first.size());
             vk::closeread(r);
         },
-        [&] {
-            FILE *f = std::fopen("KARVELT/SCRIPTS/long.scr", "rb");
-            benchmark::DoNotOptimize(std::fread(whole.data(), 1, whole.size(), f));
-            std::fclose(f);
-        });
+        whole);
 }
 BENCHMARK(BM_blockindex_vs_fread)->UseManualTime()->Unit(benchmark::kMicrosecond);
 
