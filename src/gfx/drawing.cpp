@@ -10,6 +10,8 @@
 
 namespace vk {
 
+bool widedrawing = true;
+
 // A drawable surface: pixels, size and row stride.
 struct surface {
     uint8_t *pixels;
@@ -70,25 +72,6 @@ static inline void trans8(uint8_t *d, const uint8_t *s) {
 static inline bool apart(const uint8_t *d, const uint8_t *s, int n) { return d + n <= s || s + n <= d; }
 #endif
 
-// Copies n pixels, leaving the destination where the source is colour 0. A see-through copy
-// may cover a pixel twice with the same result, so the last group overlaps the one before.
-static inline void transrow(uint8_t *d, const uint8_t *s, int n) {
-    int i = 0;
-#if defined(__SSE2__)
-    if (n >= 8 && apart(d, s, n)) {
-        if (n < 16) {
-            trans8(d, s);
-            trans8(d + n - 8, s + n - 8);
-            return;
-        }
-        for (; i + 16 <= n; i += 16) trans16(d + i, s + i);
-        if (i < n) trans16(d + n - 16, s + n - 16);
-        return;
-    }
-#endif
-    for (; i < n; ++i) d[i] = s[i] ? s[i] : d[i];
-}
-
 #if defined(__x86_64__)
 // An opaque copy of h rows of n pixels, 32 bytes at a time. Each group of up to 128 bytes is
 // loaded whole before any of it is stored, so that the loads run ahead of the stores before them
@@ -119,12 +102,103 @@ static bool haveavx2() {
     return __builtin_cpu_supports("avx2");
 }
 static const bool HAVEAVX2 = haveavx2();
+
+// Whether a row of n pixels goes 32 bytes at a time.
+static inline bool wide(int n) { return HAVEAVX2 && widedrawing && n >= 32; }
+
+__attribute__((target("avx2"))) static inline __m256i load32(const uint8_t *p) {
+    return _mm256_loadu_si256(reinterpret_cast<const __m256i *>(p));
+}
+__attribute__((target("avx2"))) static inline void store32(uint8_t *p, __m256i v) {
+    _mm256_storeu_si256(reinterpret_cast<__m256i *>(p), v);
+}
+// v where s is colour 0, else s.
+__attribute__((target("avx2"))) static inline __m256i over(__m256i v, __m256i s) {
+    return _mm256_blendv_epi8(s, v, _mm256_cmpeq_epi8(s, _mm256_setzero_si256()));
+}
+
+// The see-through rows below go in groups of four 32-byte blocks, all four loaded before any is
+// stored, like copyrowsavx2. The last group of a row starts its blocks no later than n - 32, so
+// that they overlap the blocks before; every block is worked out from the destination as it was,
+// so a pixel written twice gets the same value twice. n is at least 32; the rows lie apart.
+#define VK_GROUPS(n, ...)                                                             \
+    for (int i = 0; i < (n); i += 128) {                                               \
+        const int o0 = std::min(i, (n) - 32), o1 = std::min(i + 32, (n) - 32);         \
+        const int o2 = std::min(i + 64, (n) - 32), o3 = std::min(i + 96, (n) - 32);    \
+        __VA_ARGS__                                                                    \
+    }
+
+// transrow, 32 bytes at a time.
+__attribute__((target("avx2"))) static void transrowavx2(uint8_t *d, const uint8_t *s, int n) {
+    VK_GROUPS(n, {
+        __m256i a = over(load32(d + o0), load32(s + o0)), b = over(load32(d + o1), load32(s + o1));
+        __m256i c = over(load32(d + o2), load32(s + o2)), e = over(load32(d + o3), load32(s + o3));
+        store32(d + o0, a);
+        store32(d + o1, b);
+        store32(d + o2, c);
+        store32(d + o3, e);
+    })
+}
+
+// trans2row, 32 bytes at a time.
+__attribute__((target("avx2"))) static void trans2rowavx2(uint8_t *d, const uint8_t *s1, const uint8_t *s2, int n) {
+    VK_GROUPS(n, {
+        __m256i a = over(over(load32(d + o0), load32(s1 + o0)), load32(s2 + o0));
+        __m256i b = over(over(load32(d + o1), load32(s1 + o1)), load32(s2 + o1));
+        __m256i c = over(over(load32(d + o2), load32(s1 + o2)), load32(s2 + o2));
+        __m256i e = over(over(load32(d + o3), load32(s1 + o3)), load32(s2 + o3));
+        store32(d + o0, a);
+        store32(d + o1, b);
+        store32(d + o2, c);
+        store32(d + o3, e);
+    })
+}
+
+// copyopaquerow, 32 bytes at a time.
+__attribute__((target("avx2"))) static bool copyopaquerowavx2(uint8_t *d, const uint8_t *s, int n) {
+    __m256i least = _mm256_set1_epi8(-1);   // the least of each byte position
+    VK_GROUPS(n, {
+        __m256i a = load32(s + o0), b = load32(s + o1), c = load32(s + o2), e = load32(s + o3);
+        store32(d + o0, a);
+        store32(d + o1, b);
+        store32(d + o2, c);
+        store32(d + o3, e);
+        least = _mm256_min_epu8(least, _mm256_min_epu8(_mm256_min_epu8(a, b), _mm256_min_epu8(c, e)));
+    })
+    return _mm256_movemask_epi8(_mm256_cmpeq_epi8(least, _mm256_setzero_si256())) == 0;
+}
+#undef VK_GROUPS
 #endif
+
+// Copies n pixels, leaving the destination where the source is colour 0. A see-through copy
+// may cover a pixel twice with the same result, so the last group overlaps the one before.
+static inline void transrow(uint8_t *d, const uint8_t *s, int n) {
+    int i = 0;
+#if defined(__x86_64__)
+    if (wide(n) && apart(d, s, n)) {
+        transrowavx2(d, s, n);
+        return;
+    }
+#endif
+#if defined(__SSE2__)
+    if (n >= 8 && apart(d, s, n)) {
+        if (n < 16) {
+            trans8(d, s);
+            trans8(d + n - 8, s + n - 8);
+            return;
+        }
+        for (; i + 16 <= n; i += 16) trans16(d + i, s + i);
+        if (i < n) trans16(d + n - 16, s + n - 16);
+        return;
+    }
+#endif
+    for (; i < n; ++i) d[i] = s[i] ? s[i] : d[i];
+}
 
 // Copies n pixels; wide rows go 32 or 16 bytes at a time, which beats a library call for short rows.
 static inline void copyrow(uint8_t *d, const uint8_t *s, int n) {
 #if defined(__x86_64__)
-    if (HAVEAVX2 && n >= 32 && apart(d, s, n)) {
+    if (wide(n) && apart(d, s, n)) {
         copyrowsavx2(d, 0, s, 0, n, 1);
         return;
     }
@@ -155,7 +229,7 @@ static void copyimage(imageref target, int x, int y, imageref img, bool transpar
 #if defined(__x86_64__)
     // Wide opaque copies where the bytes the rows span do not overlap.
     size_t dspan = static_cast<size_t>(c.h - 1) * dst.w + c.w, sspan = static_cast<size_t>(c.h - 1) * w + c.w;
-    if (!transparent && HAVEAVX2 && c.w >= 32 && (d0 + dspan <= s0 || s0 + sspan <= d0)) {
+    if (!transparent && wide(c.w) && (d0 + dspan <= s0 || s0 + sspan <= d0)) {
         copyrowsavx2(d0, static_cast<size_t>(dst.w), s0, static_cast<size_t>(w), c.w, c.h);
         if (target.bytes == nullptr) touchedwork();
         return;
@@ -174,6 +248,9 @@ static void copyimage(imageref target, int x, int y, imageref img, bool transpar
 
 // Copies n pixels like copyrow; false when one of them is colour 0.
 static inline bool copyopaquerow(uint8_t *d, const uint8_t *s, int n) {
+#if defined(__x86_64__)
+    if (wide(n) && apart(d, s, n)) return copyopaquerowavx2(d, s, n);
+#endif
 #if defined(__SSE2__)
     if (n >= 8 && apart(d, s, n)) {
         const __m128i zero = _mm_setzero_si128();
@@ -234,6 +311,12 @@ static void copyspans(const rowspans &spans, int x, int y, imageref img, bool tr
 // or where s2 is colour 0 those of s1, or where both are, stay.
 static inline void trans2row(uint8_t *d, const uint8_t *s1, const uint8_t *s2, int n) {
     int i = 0;
+#if defined(__x86_64__)
+    if (wide(n) && apart(d, s1, n) && apart(d, s2, n)) {
+        trans2rowavx2(d, s1, s2, n);
+        return;
+    }
+#endif
 #if defined(__SSE2__)
     if (n >= 16 && apart(d, s1, n) && apart(d, s2, n)) {
         const __m128i zero = _mm_setzero_si128();
@@ -327,15 +410,29 @@ bool blitoutsidespans(const rowspans &spans, imageref img) {
     uint8_t *page = layer.pages[layer.work].data();
     const uint8_t *src = img.bytes + 4;
     int cw = std::min(w, SCREENW), rows = std::min(h, SCREENH);
+    // The runs outside the spans, in page order; a run that goes on where the last one ended, in
+    // the page and in the picture alike (the right of a row and the left of the next in a
+    // picture as wide as the screen), joins it, so that each is copied in one go.
+    size_t at = 0, from = 0, n = 0;
+    auto run = [&](size_t d, size_t s, size_t len) {
+        if (len == 0) return true;
+        if (n > 0 && d == at + n && s == from + n) {
+            n += len;
+            return true;
+        }
+        bool opaque = n == 0 || copyopaquerow(page + at, src + from, static_cast<int>(n));
+        at = d, from = s, n = len;
+        return opaque;
+    };
     bool opaque = true;
     for (int row = 0; row < rows && opaque; ++row) {
         int a = std::min<int>(spans.from[row], cw), b = spans.to[row];
         if (spans.from[row] >= b) a = cw, b = cw;   // no span: the whole row
-        uint8_t *d = page + row * SCREENW;
-        const uint8_t *s = src + static_cast<size_t>(row) * w;
-        opaque = copyopaquerow(d, s, a);
-        if (b < cw) opaque = copyopaquerow(d + b, s + b, cw - b) && opaque;
+        size_t d = static_cast<size_t>(row) * SCREENW, s = static_cast<size_t>(row) * w;
+        opaque = run(d, s, static_cast<size_t>(a));
+        if (b < cw) opaque = run(d + b, s + b, static_cast<size_t>(cw - b)) && opaque;
     }
+    if (opaque && n > 0) opaque = copyopaquerow(page + at, src + from, static_cast<int>(n));
     touchedwork();
     return opaque;
 }
@@ -459,7 +556,11 @@ void fillbox(int x1, int y1, int x2, int y2, int colour) {
     if (y1 > y2) std::swap(y1, y2);
     y1 = std::max(y1, 0);
     y2 = std::min(y2, SCREENH - 1);
-    for (int y = y1; y <= y2; ++y) hrun(x1, x2, y, colour);
+    if (x1 <= 0 && x2 >= SCREENW - 1) {   // whole rows lie end to end: one fill
+        if (y1 <= y2) std::memset(layer.pages[layer.work].data() + y1 * SCREENW, colour, static_cast<size_t>(y2 - y1 + 1) * SCREENW);
+    } else {
+        for (int y = y1; y <= y2; ++y) hrun(x1, x2, y, colour);
+    }
     touchedwork();
 }
 

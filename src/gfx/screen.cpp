@@ -236,6 +236,7 @@ void resetgfx() {
     scripteddraws.clear();
     randomdrawcount = 0;
     waitpolls = 0;
+    widedrawing = true;
     busynote.clear();
     seedrandom(0);
     resetterminal();
