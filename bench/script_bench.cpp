@@ -78,59 +78,52 @@ struct wholeread {
     double megabytes() const { return static_cast<double>(bytes.size() - 1) / 1e6; }
 };
 
-// The scan that builds the block index of the 100,000-line script, as the index build makes it:
-// every "TAG" and "ENDSCRIPT" field with the name after each "TAG" (findfields passes over the
-// lines that hold neither), beside one fread of the whole file into memory (target under 4x).
-void BM_fieldscan_vs_fread(benchmark::State &state) {
+// `op` on a reader of the 100,000-line script, beside one fread of the whole file, with its pace.
+template <class Op>
+void versusfread(benchmark::State &state, Op op) {
     scriptfolder folder;
     wholeread whole;
-    static const std::string_view KEYWORDS[] = {"TAG", "ENDSCRIPT"};
     vkb::versus(
         state,
         [&] {
             vk::reader r = vk::openread("KARVELT\\SCRIPTS\\long.scr");
-            std::vector<vk::fieldfind> found;
-            vk::findfields(r, KEYWORDS, 2, 1u, found);
-            benchmark::DoNotOptimize(found.data());
+            op(r);
             vk::closeread(r);
         },
         whole);
     state.counters["MB_per_s"] = whole.megabytes() / (state.counters["op_us"] * 1e-6);
+}
+
+// The scan that builds the block index of the 100,000-line script, as the index build makes it:
+// every "TAG" and "ENDSCRIPT" field with the name after each "TAG" (findfields passes over the
+// lines that hold neither), beside one fread of the whole file into memory (target under 4x).
+void BM_fieldscan_vs_fread(benchmark::State &state) {
+    static const std::string_view KEYWORDS[] = {"TAG", "ENDSCRIPT"};
+    versusfread(state, [](vk::reader &r) {
+        std::vector<vk::fieldfind> found;
+        vk::findfields(r, KEYWORDS, 2, 1u, found);
+        benchmark::DoNotOptimize(found.data());
+    });
 }
 BENCHMARK(BM_fieldscan_vs_fread)->UseManualTime()->Unit(benchmark::kMicrosecond);
 
 // Every field of the same script read as text, one readtextview after another, beside the same
 // fread (no target: the reader's own pace, field by field).
 void BM_everyfield_vs_fread(benchmark::State &state) {
-    scriptfolder folder;
-    wholeread whole;
-    vkb::versus(
-        state,
-        [&] {
-            vk::reader r = vk::openread("KARVELT\\SCRIPTS\\long.scr");
-            while (!vk::atend(r)) benchmark::DoNotOptimize(vk::readtextview(r).data());
-            vk::closeread(r);
-        },
-        whole);
-    state.counters["MB_per_s"] = whole.megabytes() / (state.counters["op_us"] * 1e-6);
+    versusfread(state, [](vk::reader &r) {
+        while (!vk::atend(r)) benchmark::DoNotOptimize(vk::readtextview(r).data());
+    });
 }
 BENCHMARK(BM_everyfield_vs_fread)->UseManualTime()->Unit(benchmark::kMicrosecond);
 
 // The whole block index of the same script built, the scan and the table of its 13,400 names,
 // beside the same fread (no target: what a first event in the file, or one after an edit, costs).
 void BM_blockindex_vs_fread(benchmark::State &state) {
-    scriptfolder folder;
-    wholeread whole;
-    vkb::versus(
-        state,
-        [&] {
-            vk::reader r = vk::openread("KARVELT\\SCRIPTS\\long.scr");
-            vk::blockindex ix;
-            vk::buildblockindex(r, ix);
-            benchmark::DoNotOptimize(ix.first.size());
-            vk::closeread(r);
-        },
-        whole);
+    versusfread(state, [](vk::reader &r) {
+        vk::blockindex ix;
+        vk::buildblockindex(r, ix);
+        benchmark::DoNotOptimize(ix.first.size());
+    });
 }
 BENCHMARK(BM_blockindex_vs_fread)->UseManualTime()->Unit(benchmark::kMicrosecond);
 
