@@ -34,7 +34,9 @@ for t in "${targets[@]}"; do
     log="$build/fuzz-artifacts/$t.log"
     mkdir -p "$found" "$artifacts"
     rm -f "$artifacts"/*
-    "$program" -max_total_time="$seconds" -timeout=20 -rss_limit_mb=2560 -max_len="${maxlen[$t]}" \
+    # A script that loops without waiting runs up to a million steps before the stall check ends
+    # it, which under the sanitizers takes up to about 20 s: an input is slow or hung past 60 s.
+    "$program" -max_total_time="$seconds" -timeout=60 -report_slow_units=60 -rss_limit_mb=2560 -max_len="${maxlen[$t]}" \
         -close_fd_mask=1 -print_final_stats=1 -artifact_prefix="$artifacts/" "$found" "$here/corpus/$t" >"$log" 2>&1
     status=$?
     runs=$(sed -n 's/^stat::number_of_executed_units: *//p' "$log")
