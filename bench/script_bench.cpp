@@ -100,9 +100,9 @@ void versusfread(benchmark::State &state, Op op) {
 void BM_fieldscan_vs_fread(benchmark::State &state) {
     static const std::string_view KEYWORDS[] = {"TAG", "ENDSCRIPT"};
     versusfread(state, [](vk::reader &r) {
-        std::vector<vk::fieldfind> found;
+        vk::fieldfinds found;
         vk::findfields(r, KEYWORDS, 2, 1u, found);
-        benchmark::DoNotOptimize(found.data());
+        benchmark::DoNotOptimize(found.list.data());
     });
 }
 BENCHMARK(BM_fieldscan_vs_fread)->UseManualTime()->Unit(benchmark::kMicrosecond);

@@ -39,8 +39,15 @@ void comparefinds() {
     for (bool wide : {true, false}) {
         vk::widereading = wide;
         vk::reader one = vk::openread(FILEPATH);
-        std::vector<vk::fieldfind> expected;
-        vk::fieldfind f;
+        struct find {
+            int word = -1;
+            long long start = 0;
+            std::string next;
+            long long after = 0;
+            bool ended = false;
+        };
+        std::vector<find> expected;
+        find f;
         while ((f.word = vk::findfield(one, WORDS, 2, f.start)) >= 0) {
             f.next = f.word == 0 ? vk::readtext(one) : "";
             f.after = vk::readoffset(one);
@@ -49,13 +56,14 @@ void comparefinds() {
         }
         vk::closeread(one);
         vk::reader all = vk::openread(FILEPATH);
-        std::vector<vk::fieldfind> got;
-        vk::findfields(all, WORDS, 2, 1u, got);
+        vk::fieldfinds found;
+        vk::findfields(all, WORDS, 2, 1u, found);
+        const std::vector<vk::fieldfind> &got = found.list;
         vk::closeread(all);
         vkfuzz::require(got.size() == expected.size(), "findfields finds another number of words than findfield");
         for (size_t i = 0; i < got.size(); ++i)
             vkfuzz::require(got[i].word == expected[i].word && got[i].start == expected[i].start &&
-                                got[i].next == expected[i].next && got[i].after == expected[i].after &&
+                                found.next(got[i]) == expected[i].next && got[i].after == expected[i].after &&
                                 got[i].ended == expected[i].ended,
                             "findfields finds otherwise than findfield");
     }

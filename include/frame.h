@@ -114,18 +114,25 @@ bool seekread(reader &r, long long offset);   // reading goes on at that byte of
 // fieldoffset would have said). Lines that hold no word, quotes left out, are passed over whole.
 int findfield(reader &r, const std::string_view *words, int n, long long &start);
 // A field findfields found: which word, where it began and the read position after it; for a
-// followed word, the field read after it as readtext gives it, the read position after that,
+// followed word, where the field read after it (as readtext gives it) lies in the list's names,
 // and whether the file then had nothing more.
 struct fieldfind {
-    int word = -1;
     long long start = 0, after = 0;
-    std::string next;
+    size_t nextat = 0;
+    uint32_t nextsize = 0;
+    int word = -1;
     bool ended = false;
+};
+// The finds of one file, with the fields read after followed words one after another in `names`.
+struct fieldfinds {
+    std::vector<fieldfind> list;
+    std::string names;
+    std::string_view next(const fieldfind &f) const { return std::string_view(names).substr(f.nextat, f.nextsize); }
 };
 // Every field findfield would give, one call after another, to the end of the file, in one pass
 // over each chunk; after a word whose bit is set in `follow`, the next field is read as well, as
 // a readtext after that findfield would. The read position is then at the end of the file.
-void findfields(reader &r, const std::string_view *words, int n, unsigned follow, std::vector<fieldfind> &out);
+void findfields(reader &r, const std::string_view *words, int n, unsigned follow, fieldfinds &out);
 // Whether the reader uses the processor's wide compare instructions where it has them (on at
 // start; tests turn it off to check the byte-by-byte reading gives the same).
 extern bool widereading;

@@ -263,10 +263,20 @@ TEST_F(fieldreader, a_text_in_memory_reads_as_the_same_file_would) {
     }
 }
 
+// A find as plain reading gives it: the word, where its field began, the field after a followed
+// word, the read position after them and whether the file then ended.
+struct plainfind {
+    int word = -1;
+    long long start = 0;
+    std::string next;
+    long long after = 0;
+    bool ended = false;
+};
+
 // The fields of a file equal to one of the words, with their starts and the read position after
 // each, as plain reading gives them; after a followed word, the field after it as well.
-std::vector<fieldfind> plainfinds(const std::string &path, const std::vector<std::string> &words, unsigned follow = 0) {
-    std::vector<fieldfind> found;
+std::vector<plainfind> plainfinds(const std::string &path, const std::vector<std::string> &words, unsigned follow = 0) {
+    std::vector<plainfind> found;
     plain::reader p;
     p.file = std::fopen(vk::hostpath(path).c_str(), "rb");
     while (!plain::atend(p)) {
@@ -278,7 +288,7 @@ std::vector<fieldfind> plainfinds(const std::string &path, const std::vector<std
         std::string f = plain::readtext(p);
         for (size_t k = 0; k < words.size(); ++k) {
             if (f != words[k]) continue;
-            fieldfind hit;
+            plainfind hit;
             hit.word = static_cast<int>(k);
             hit.start = start;
             if (follow >> k & 1) hit.next = plain::readtext(p);
@@ -319,7 +329,7 @@ std::string wordyfields(std::mt19937 &gen, size_t size) {
 // without the field after the first word.
 void comparefinds(const std::string &content, const std::vector<std::string> &words) {
     vkt::writefile("KARVELT\\f.txt", content);
-    std::vector<fieldfind> expected = plainfinds("KARVELT\\f.txt", words);
+    std::vector<plainfind> expected = plainfinds("KARVELT\\f.txt", words);
     std::vector<std::string_view> views(words.begin(), words.end());
     reader r = openread("KARVELT\\f.txt");
     for (size_t i = 0; i <= expected.size(); ++i) {
@@ -336,10 +346,11 @@ void comparefinds(const std::string &content, const std::vector<std::string> &wo
     }
     closeread(r);
     for (unsigned follow : {0u, 1u}) {
-        std::vector<fieldfind> all = plainfinds("KARVELT\\f.txt", words, follow);
+        std::vector<plainfind> all = plainfinds("KARVELT\\f.txt", words, follow);
         reader rr = openread("KARVELT\\f.txt");
-        std::vector<fieldfind> got;
-        findfields(rr, views.data(), static_cast<int>(views.size()), follow, got);
+        fieldfinds found;
+        findfields(rr, views.data(), static_cast<int>(views.size()), follow, found);
+        const std::vector<fieldfind> &got = found.list;
         ASSERT_EQ(readoffset(rr), static_cast<long long>(content.size())) << "follow " << follow;
         closeread(rr);
         ASSERT_EQ(got.size(), all.size()) << "follow " << follow;
@@ -347,7 +358,7 @@ void comparefinds(const std::string &content, const std::vector<std::string> &wo
             SCOPED_TRACE("follow " + std::to_string(follow) + ", find " + std::to_string(i));
             ASSERT_EQ(got[i].word, all[i].word);
             ASSERT_EQ(got[i].start, all[i].start);
-            ASSERT_EQ(got[i].next, all[i].next);
+            ASSERT_EQ(found.next(got[i]), all[i].next);
             ASSERT_EQ(got[i].after, all[i].after);
             ASSERT_EQ(got[i].ended, all[i].ended);
         }
@@ -395,6 +406,7 @@ TEST_P(findingfields, find_the_same_at_every_stretch_and_chunk_edge) {
         std::string("TAG\0,TAG,\0\r\nTAG", 16),     // NUL bytes
         std::string(1024, 'y') + "TAG," + std::string(1023, 'z') + ",TAG\r\n",   // fields at the limit
         "TAG," + std::string(1030, 'n') + "\r\nTAG,\"" + std::string(1024, 'q') + "\"\r\nTAG",   // long names
+        "TAG, lead\r\nTAG,\"q n\"\r\nTAG,\r\nTAG\rTAG,a\"b\nTAG,x\rENDSCRIPT,TAG,\tt\nTAG,e,f\nTAG,",   // names of every kind
     };
     std::mt19937 gen(99);
     for (const std::string &tail : tails) {

@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
+#include <sys/stat.h>
 #if defined(__SSE2__)
 #include <immintrin.h>
 #endif
@@ -733,17 +734,117 @@ static std::string_view shorttext(reader &r) {
 
 // Notes word k found at `start`, the read position just after it: with its following field
 // read when `follow` asks for it. False when the buffer no longer holds what it held.
-static bool notefind(reader &r, int k, long long start, unsigned follow, std::vector<fieldfind> &out) {
+static bool notefind(reader &r, int k, long long start, unsigned follow, fieldfinds &out) {
     long long base = r.base;
     size_t len = r.len;
-    fieldfind &f = out.emplace_back();
+    fieldfind &f = out.list.emplace_back();
     f.word = k;
     f.start = start;
-    if (follow >> k & 1) f.next = shorttext(r);
+    if (follow >> k & 1) {
+        std::string_view next = shorttext(r);
+        f.nextat = out.names.size();
+        f.nextsize = static_cast<uint32_t>(next.size());
+        out.names.append(next);
+    }
     f.after = readoffset(r);
-    f.ended = atend(r);
+    f.ended = r.pos == r.len && atend(r);
     return r.base == base && r.len == len;
 }
+
+#if defined(__x86_64__)
+// The places among 32 bytes where a word may begin, as lookat32 gives them, with bytes from 0x80
+// on also taken for ones a field may begin after (more places to look at, never fewer); the
+// line ends are left to the caller.
+template <int N>
+__attribute__((target("avx2"))) static inline unsigned placesat32(const char *p, const __m256i *first, const __m256i *second,
+                                                                  bool anywhere) {
+    const __m256i quote = _mm256_set1_epi8('"');
+    __m256i v = _mm256_loadu_si256(reinterpret_cast<const __m256i *>(p));
+    __m256i next = _mm256_loadu_si256(reinterpret_cast<const __m256i *>(p + 1));
+    __m256i quoted = _mm256_cmpeq_epi8(next, quote);
+    __m256i hit = _mm256_and_si256(_mm256_cmpeq_epi8(v, first[0]), _mm256_or_si256(_mm256_cmpeq_epi8(next, second[0]), quoted));
+    for (int k = 1; k < N; ++k)
+        hit = _mm256_or_si256(hit, _mm256_and_si256(_mm256_cmpeq_epi8(v, first[k]), _mm256_or_si256(_mm256_cmpeq_epi8(next, second[k]), quoted)));
+    if (!anywhere) {
+        __m256i prev = _mm256_loadu_si256(reinterpret_cast<const __m256i *>(p - 1));
+        hit = _mm256_and_si256(hit, _mm256_cmpgt_epi8(_mm256_set1_epi8(',' + 1), prev));
+    }
+    return static_cast<unsigned>(_mm256_movemask_epi8(hit));
+}
+
+// The index after the last line end in [from, to), or `none` when there is none.
+static size_t afterlastend(const char *b, size_t from, size_t to, size_t none) {
+    for (size_t i = to; i > from; --i)
+        if (b[i - 1] == '\n' || b[i - 1] == '\r') return i;
+    return none;
+}
+#endif
+
+#if defined(__SSE2__)
+// The usual find of a script, taken without the general look: word k's letters plainly at c,
+// where a field begins, ended by a comma or a line end, and a plain field after it where
+// `follow` asks for one. 1 when it was noted (the read position after it), 2 when noted but the
+// buffer then moved, 3 when no word is spelt there, 0 when the place is left to the general look
+// (nothing changed).
+__attribute__((always_inline)) static inline int quickfind(reader &r, size_t c, const wordlist &wl, unsigned follow,
+                                                           fieldfinds &out) {
+    const char *b = r.buffer.get();
+    __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i *>(b + c));
+    unsigned quotes = static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(v, _mm_set1_epi8('"'))));
+    bool maybe = false;   // whether a word may still be spelt here across a quote
+    for (int k = 0; k < wl.n; ++k) {
+        unsigned same = static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(v, wl.letters[k])));
+        if (wl.w[k].size() > 16) maybe = true;
+        if (wl.w[k].size() > 16 || (same & wl.all[k]) != wl.all[k]) {
+            maybe |= (quotes & wl.inside[k]) != 0;
+            continue;
+        }
+        size_t end = c + wl.w[k].size();
+        if (end + 1 >= r.len) return 0;
+        char sep = b[end];
+        size_t pos = end + 1;
+        if (sep == '\r')
+            pos += b[pos] == '\n';
+        else if (sep != ',' && sep != '\n')
+            return 0;
+        fieldfind &f = out.list.emplace_back();
+        f.word = k;
+        f.start = r.base + static_cast<long long>(c);
+        r.pos = pos;
+        if (follow >> k & 1) {
+            std::string_view next;
+            size_t limit = std::min(r.len, pos + TEXTFIELDMAX);
+            size_t p = pos < r.len && !isblank(b[pos]) && b[pos] != '"' && (r.ended || r.len - pos >= TEXTFIELDMAX + 2)
+                           ? findstop<',', '\n', '\r', '"'>(b, pos, limit)
+                           : limit;
+            if (p < limit && p + 1 < r.len && b[p] != '"') {   // a plain field and its separator
+                next = std::string_view(b + pos, p - pos);
+                r.pos = p + 1 + static_cast<size_t>((b[p] == '\r') & (b[p + 1] == '\n'));
+            } else {
+                long long base = r.base;
+                next = readtextview(r);
+                if (r.base != base) {
+                    f.nextat = out.names.size();
+                    f.nextsize = static_cast<uint32_t>(next.size());
+                    out.names.append(next);
+                    f.after = readoffset(r);
+                    f.ended = r.pos == r.len && atend(r);
+                    return 2;
+                }
+            }
+            f.nextat = out.names.size();
+            f.nextsize = static_cast<uint32_t>(next.size());
+            out.names.append(next);
+        }
+        f.after = r.base + static_cast<long long>(r.pos);
+        if (r.pos < r.len) return 1;
+        long long base = r.base;
+        f.ended = atend(r);
+        return r.base == base ? 1 : 2;
+    }
+    return maybe ? 0 : 3;
+}
+#endif
 
 #if defined(__x86_64__)
 // findfields over the bytes held, 64 at a time, for N words: the candidates of each stretch are
@@ -753,7 +854,7 @@ static bool notefind(reader &r, int k, long long start, unsigned follow, std::ve
 // bytes held that can be looked at end; the read position is then where findnext goes on.
 template <int N>
 __attribute__((target("avx2"))) static void collectavx2(reader &r, const wordlist &wl, unsigned follow,
-                                                        std::vector<fieldfind> &out) {
+                                                        fieldfinds &out) {
     if (r.pos == 0) return;
     __m256i first[N], second[N];
     for (int k = 0; k < N; ++k) {
@@ -762,22 +863,42 @@ __attribute__((target("avx2"))) static void collectavx2(reader &r, const wordlis
     }
     const char *b = r.buffer.get();
     size_t to = r.ended ? r.len : r.len - std::min(r.len, wl.longest + 2);
-    // As in firstspeltavx2: sinceend is no less than the bytes from the start of the line to i;
-    // from the read position on, a field may begin whatever stands before it.
-    size_t i = r.pos, sinceend = 0;
+    // A field begins no earlier than `floor`: the read position, or the start of a line. Only a
+    // stretch so far from it that the length limit may end a field inside lets a field begin
+    // after any byte; the line ends before the stretch are then looked for, once each byte.
+    size_t i = r.pos, floor = r.pos, looked = r.pos;
     uint64_t atread = 0;
     for (int k = 0; k < N; ++k)
         if (i + 1 < to && b[i] == wl.w[k][0] && (b[i + 1] == wl.w[k][1] || b[i + 1] == '"')) atread = 1;
     while (i + 65 <= to) {
-        bool anywhere = sinceend + 64 > TEXTFIELDMAX;
-        candidates32 low = lookat32<N>(b + i, first, second, anywhere);
-        candidates32 high = lookat32<N>(b + i + 32, first, second, anywhere);
-        uint64_t mask = (static_cast<uint64_t>(high.mask) << 32 | low.mask) | atread;
+        if (i + 64 - floor > TEXTFIELDMAX) {
+            floor = afterlastend(b, std::max(floor, looked), i, floor);
+            looked = i;
+        }
+        bool anywhere = i + 64 - floor > TEXTFIELDMAX;
+        unsigned low = placesat32<N>(b + i, first, second, anywhere);
+        unsigned high = placesat32<N>(b + i + 32, first, second, anywhere);
+        uint64_t mask = (static_cast<uint64_t>(high) << 32 | low) | atread;
         atread = 0;
         bool moved = false;
-        for (; mask; mask &= mask - 1) {
+        while (mask) {
             size_t c = i + static_cast<size_t>(__builtin_ctzll(mask));
-            if (c < r.pos || !spelt(b, c, to, wl)) continue;
+            mask &= mask - 1;
+            if (c < r.pos) continue;
+            if (c == r.pos || b[c - 1] == '\n' || b[c - 1] == '\r') {   // at a line's start, as words mostly are
+                int noted = quickfind(r, c, wl, follow, out);
+                if (noted == 2) return;
+                if (noted == 3) continue;
+                if (noted == 1) {
+                    if (r.pos >= i + 64) {
+                        moved = true;
+                        break;
+                    }
+                    mask &= ~uint64_t{0} << (r.pos - i);
+                    continue;
+                }
+            }
+            if (!spelt(b, c, to, wl)) continue;
             size_t linestart = c;
             while (linestart > r.pos && b[linestart - 1] != '\n' && b[linestart - 1] != '\r') --linestart;
             r.pos = linestart;
@@ -791,13 +912,11 @@ __attribute__((target("avx2"))) static void collectavx2(reader &r, const wordlis
             }
         }
         if (moved) {   // on from the read position, as a fresh look from there would go
-            i = r.pos;
-            sinceend = 0;
+            i = floor = looked = r.pos;
             for (int k = 0; k < N; ++k)
                 if (i + 1 < to && b[i] == wl.w[k][0] && (b[i + 1] == wl.w[k][1] || b[i + 1] == '"')) atread = 1;
             continue;
         }
-        sinceend = low.lineend || high.lineend ? 64 : sinceend + 64;
         i += 64;
     }
     // The whole lines looked at since the last word are passed over.
@@ -807,7 +926,7 @@ __attribute__((target("avx2"))) static void collectavx2(reader &r, const wordlis
 }
 
 // collectavx2 for the number of words given.
-static void collectwide(reader &r, const wordlist &wl, unsigned follow, std::vector<fieldfind> &out) {
+static void collectwide(reader &r, const wordlist &wl, unsigned follow, fieldfinds &out) {
     switch (wl.n) {
         case 1: return collectavx2<1>(r, wl, follow, out);
         case 2: return collectavx2<2>(r, wl, follow, out);
@@ -817,9 +936,15 @@ static void collectwide(reader &r, const wordlist &wl, unsigned follow, std::vec
 }
 #endif
 
-void findfields(reader &r, const std::string_view *words, int n, unsigned follow, std::vector<fieldfind> &out) {
+void findfields(reader &r, const std::string_view *words, int n, unsigned follow, fieldfinds &out) {
     wordlist wl;
     if (!makewordlist(words, n, wl)) return;
+    // Room for a find every 160 bytes or so, as scripts have them, so that the list seldom grows.
+    struct stat st {};
+    long long size = r.file && fstat(fileno(r.file), &st) == 0 ? static_cast<long long>(st.st_size) : static_cast<long long>(r.len);
+    size_t room = static_cast<size_t>(std::max(0LL, size - readoffset(r))) / 160 + 16;
+    out.list.reserve(out.list.size() + room);
+    if (follow) out.names.reserve(out.names.size() + room * 12);
     for (;;) {
 #if defined(__x86_64__)
         if (HAVEAVX2 && widereading) collectwide(r, wl, follow, out);

@@ -29,21 +29,23 @@ void buildblockindex(reader &r, blockindex &ix) {
     ix.lastname.clear();
     ix.last = blockplace{};
     static const std::string_view KEYWORDS[] = {"TAG", "ENDSCRIPT"};
-    std::vector<fieldfind> found;
+    fieldfinds found;
     findfields(r, KEYWORDS, 2, 1u, found);   // each "TAG" with the name after it
-    ix.first.reserve(found.size());
+    ix.first.reserve(found.list.size());
     size_t count = 0;
-    for (fieldfind &f : found) {
+    const fieldfind *last = nullptr;
+    for (const fieldfind &f : found.list) {
         if (f.word == 1) {
             if (ix.beforeendscript == SIZE_MAX) ix.beforeendscript = count;
             continue;
         }
-        if (f.next.empty() && f.ended) break;
+        if (f.nextsize == 0 && f.ended) break;
         ix.last = blockplace{count, f.start, f.after};
-        ix.lastname = f.next;
-        ix.first.emplace(std::move(f.next), ix.last);
+        ix.first.try_emplace(std::string(found.next(f)), ix.last);
+        last = &f;
         ++count;
     }
+    if (last) ix.lastname = found.next(*last);
 }
 
 // The index of the run's file, built again when the file is not the one it was built from;
