@@ -458,6 +458,7 @@ struct wordlist {
     const std::string_view *w = nullptr;
     int n = 0;
     size_t longest = 0;
+    uint32_t head[MOSTWORDS], headmask[MOSTWORDS];   // the first four letters, as a 4-byte load gives them
 #if defined(__SSE2__)
     __m128i letters[MOSTWORDS];
     unsigned all[MOSTWORDS], inside[MOSTWORDS];
@@ -472,6 +473,13 @@ static bool makewordlist(const std::string_view *words, int n, wordlist &wl) {
     for (int k = 0; k < n; ++k) {
         if (words[k].size() < 2) return false;
         wl.longest = std::max(wl.longest, words[k].size());
+        unsigned char four[4] = {}, mask[4] = {};
+        for (size_t j = 0; j < 4 && j < words[k].size(); ++j) {
+            four[j] = static_cast<unsigned char>(words[k][j]);
+            mask[j] = 0xff;
+        }
+        std::memcpy(&wl.head[k], four, 4);
+        std::memcpy(&wl.headmask[k], mask, 4);
 #if defined(__SSE2__)
         char padded[16] = {};
         size_t len = std::min<size_t>(words[k].size(), 16);
@@ -780,6 +788,19 @@ static size_t afterlastend(const char *b, size_t from, size_t to, size_t none) {
 }
 #endif
 
+// Whether one of the N words may be spelt at p, by its first four letters (or all of a shorter
+// one): false where none stands there plainly and no quote among the bytes after the first lets
+// one be spelt across it.
+template <int N>
+__attribute__((always_inline)) static inline bool mayspell(const char *p, const wordlist &wl) {
+    uint32_t x;
+    std::memcpy(&x, p, 4);
+    bool plain = false;
+    for (int k = 0; k < N; ++k) plain |= (x & wl.headmask[k]) == wl.head[k];
+    uint32_t y = (x ^ 0x22222222u) | 0xffu;   // a zero byte where a quote stands, never the first
+    return plain || ((y - 0x01010101u) & ~y & 0x80808080u) != 0;
+}
+
 #if defined(__SSE2__)
 // The usual find of a script, taken without the general look: word k's letters plainly at c,
 // where a field begins, ended by a comma or a line end, and a plain field after it where
@@ -884,7 +905,7 @@ __attribute__((target("avx2"))) static void collectavx2(reader &r, const wordlis
         while (mask) {
             size_t c = i + static_cast<size_t>(__builtin_ctzll(mask));
             mask &= mask - 1;
-            if (c < r.pos) continue;
+            if (c < r.pos || !mayspell<N>(b + c, wl)) continue;
             if (c == r.pos || b[c - 1] == '\n' || b[c - 1] == '\r') {   // at a line's start, as words mostly are
                 int noted = quickfind(r, c, wl, follow, out);
                 if (noted == 2) return;
