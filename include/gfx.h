@@ -84,6 +84,8 @@ bool blitoutsidespans(const rowspans &spans, imageref img);
 // Whether copies use the processor's 32-byte instructions where it has them (on at start; tests
 // turn it off to check the 16-byte copies give the same).
 extern bool widedrawing;
+// Whether the processor has AVX2 (asked once, at start; false on other processors).
+extern const bool HAVEAVX2;
 
 // ---------------------------------------------------------------- keyboard, time, chance
 int keydown(int scancode);               // -1 while held, else 0

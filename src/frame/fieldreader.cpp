@@ -229,11 +229,6 @@ __attribute__((target("avx2"))) static void markstopsavx2(const char *b, size_t 
         out[w] = m;
     }
 }
-static bool haveavx2() {
-    __builtin_cpu_init();
-    return __builtin_cpu_supports("avx2");
-}
-static const bool HAVEAVX2 = haveavx2();
 #endif
 
 // Works out the words of stops from the first not yet done to word `upto` (and a few more).

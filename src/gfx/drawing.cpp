@@ -97,11 +97,6 @@ __attribute__((target("avx2"))) static void copyrowsavx2(uint8_t *d, size_t dstr
             _mm256_storeu_si256(reinterpret_cast<__m256i *>(d + n - 32), _mm256_loadu_si256(reinterpret_cast<const __m256i *>(s + n - 32)));
     }
 }
-static bool haveavx2() {
-    __builtin_cpu_init();
-    return __builtin_cpu_supports("avx2");
-}
-static const bool HAVEAVX2 = haveavx2();
 
 // Whether a row of n pixels goes 32 bytes at a time.
 static inline bool wide(int n) { return HAVEAVX2 && widedrawing && n >= 32; }
