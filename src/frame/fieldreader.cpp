@@ -542,7 +542,26 @@ __attribute__((always_inline)) static inline bool spelt(const char *b, size_t c,
 
 #if defined(__x86_64__)
 // The places among 32 bytes where a word may begin: first letter, then second letter or quote,
-// after a byte up to ',' (or anywhere, with `anywhere`); and whether a line ends among them.
+// after a byte up to ',' (or anywhere, with `anywhere`). Bytes from 0x80 on are taken for ones a
+// field may begin after too: more places to look at, never fewer.
+template <int N>
+__attribute__((target("avx2"))) static inline unsigned placesat32(const char *p, const __m256i *first, const __m256i *second,
+                                                                  bool anywhere) {
+    const __m256i quote = _mm256_set1_epi8('"');
+    __m256i v = _mm256_loadu_si256(reinterpret_cast<const __m256i *>(p));
+    __m256i next = _mm256_loadu_si256(reinterpret_cast<const __m256i *>(p + 1));
+    __m256i quoted = _mm256_cmpeq_epi8(next, quote);
+    __m256i hit = _mm256_and_si256(_mm256_cmpeq_epi8(v, first[0]), _mm256_or_si256(_mm256_cmpeq_epi8(next, second[0]), quoted));
+    for (int k = 1; k < N; ++k)
+        hit = _mm256_or_si256(hit, _mm256_and_si256(_mm256_cmpeq_epi8(v, first[k]), _mm256_or_si256(_mm256_cmpeq_epi8(next, second[k]), quoted)));
+    if (!anywhere) {
+        __m256i prev = _mm256_loadu_si256(reinterpret_cast<const __m256i *>(p - 1));
+        hit = _mm256_and_si256(hit, _mm256_cmpgt_epi8(_mm256_set1_epi8(',' + 1), prev));
+    }
+    return static_cast<unsigned>(_mm256_movemask_epi8(hit));
+}
+
+// placesat32, and whether a line ends among the 32 bytes.
 struct candidates32 {
     unsigned mask;
     bool lineend;
@@ -550,17 +569,9 @@ struct candidates32 {
 template <int N>
 __attribute__((target("avx2"))) static inline candidates32 lookat32(const char *p, const __m256i *first, const __m256i *second,
                                                                     bool anywhere) {
-    const __m256i comma = _mm256_set1_epi8(','), quote = _mm256_set1_epi8('"');
-    __m256i prev = _mm256_loadu_si256(reinterpret_cast<const __m256i *>(p - 1));
     __m256i v = _mm256_loadu_si256(reinterpret_cast<const __m256i *>(p));
-    __m256i next = _mm256_loadu_si256(reinterpret_cast<const __m256i *>(p + 1));
-    __m256i quoted = _mm256_cmpeq_epi8(next, quote);
-    __m256i hit = _mm256_and_si256(_mm256_cmpeq_epi8(v, first[0]), _mm256_or_si256(_mm256_cmpeq_epi8(next, second[0]), quoted));
-    for (int k = 1; k < N; ++k)
-        hit = _mm256_or_si256(hit, _mm256_and_si256(_mm256_cmpeq_epi8(v, first[k]), _mm256_or_si256(_mm256_cmpeq_epi8(next, second[k]), quoted)));
-    if (!anywhere) hit = _mm256_and_si256(hit, _mm256_cmpeq_epi8(_mm256_max_epu8(prev, comma), comma));
     __m256i ends = _mm256_or_si256(_mm256_cmpeq_epi8(v, _mm256_set1_epi8('\n')), _mm256_cmpeq_epi8(v, _mm256_set1_epi8('\r')));
-    return {static_cast<unsigned>(_mm256_movemask_epi8(hit)), !_mm256_testz_si256(ends, ends)};
+    return {placesat32<N>(p, first, second, anywhere), !_mm256_testz_si256(ends, ends)};
 }
 
 // firstspelt 32 bytes at a time from i on (i > 0, a place where a field may begin) for N words;
@@ -755,26 +766,6 @@ static bool notefind(reader &r, int k, long long start, unsigned follow, fieldfi
 }
 
 #if defined(__x86_64__)
-// The places among 32 bytes where a word may begin, as lookat32 gives them, with bytes from 0x80
-// on also taken for ones a field may begin after (more places to look at, never fewer); the
-// line ends are left to the caller.
-template <int N>
-__attribute__((target("avx2"))) static inline unsigned placesat32(const char *p, const __m256i *first, const __m256i *second,
-                                                                  bool anywhere) {
-    const __m256i quote = _mm256_set1_epi8('"');
-    __m256i v = _mm256_loadu_si256(reinterpret_cast<const __m256i *>(p));
-    __m256i next = _mm256_loadu_si256(reinterpret_cast<const __m256i *>(p + 1));
-    __m256i quoted = _mm256_cmpeq_epi8(next, quote);
-    __m256i hit = _mm256_and_si256(_mm256_cmpeq_epi8(v, first[0]), _mm256_or_si256(_mm256_cmpeq_epi8(next, second[0]), quoted));
-    for (int k = 1; k < N; ++k)
-        hit = _mm256_or_si256(hit, _mm256_and_si256(_mm256_cmpeq_epi8(v, first[k]), _mm256_or_si256(_mm256_cmpeq_epi8(next, second[k]), quoted)));
-    if (!anywhere) {
-        __m256i prev = _mm256_loadu_si256(reinterpret_cast<const __m256i *>(p - 1));
-        hit = _mm256_and_si256(hit, _mm256_cmpgt_epi8(_mm256_set1_epi8(',' + 1), prev));
-    }
-    return static_cast<unsigned>(_mm256_movemask_epi8(hit));
-}
-
 // The index after the last line end in [from, to), or `none` when there is none.
 static size_t afterlastend(const char *b, size_t from, size_t to, size_t none) {
     for (size_t i = to; i > from; --i)
