@@ -746,19 +746,39 @@ static std::string_view shorttext(reader &r) {
     return readtextview(r);
 }
 
+// The finds being made: their list, and the text of the names with `used` of its bytes taken.
+// While the scan runs the text is kept at least 16 bytes longer than that, so that a short name
+// goes in by one 16-byte copy.
+struct finding {
+    fieldfinds &out;
+    size_t used;
+    // Adds the n bytes at p as a name (`sixteen`: 16 bytes from p may be read); where it begins.
+    size_t addname(const char *p, size_t n, bool sixteen) {
+        if (used + n + 16 > out.names.size()) out.names.resize(std::max(out.names.size() * 2, used + n + 4096));
+        char *d = &out.names[used];
+#if defined(__SSE2__)
+        if (sixteen && n <= 16)
+            _mm_storeu_si128(reinterpret_cast<__m128i *>(d), _mm_loadu_si128(reinterpret_cast<const __m128i *>(p)));
+        else
+#endif
+            std::memcpy(d, p, n);
+        used += n;
+        return used - n;
+    }
+};
+
 // Notes word k found at `start`, the read position just after it: with its following field
 // read when `follow` asks for it. False when the buffer no longer holds what it held.
-static bool notefind(reader &r, int k, long long start, unsigned follow, fieldfinds &out) {
+static bool notefind(reader &r, int k, long long start, unsigned follow, finding &fs) {
     long long base = r.base;
     size_t len = r.len;
-    fieldfind &f = out.list.emplace_back();
+    fieldfind &f = fs.out.list.emplace_back();
     f.word = k;
     f.start = start;
     if (follow >> k & 1) {
         std::string_view next = shorttext(r);
-        f.nextat = out.names.size();
+        f.nextat = fs.addname(next.data(), next.size(), false);
         f.nextsize = static_cast<uint32_t>(next.size());
-        out.names.append(next);
     }
     f.after = readoffset(r);
     f.ended = r.pos == r.len && atend(r);
@@ -794,7 +814,7 @@ __attribute__((always_inline)) static inline bool mayspell(const char *p, const 
 // buffer then moved, 3 when no word is spelt there, 0 when the place is left to the general look
 // (nothing changed).
 __attribute__((always_inline)) static inline int quickfind(reader &r, size_t c, const wordlist &wl, unsigned follow,
-                                                           fieldfinds &out) {
+                                                           finding &fs) {
     const char *b = r.buffer.get();
     __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i *>(b + c));
     unsigned quotes = static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(v, _mm_set1_epi8('"'))));
@@ -814,7 +834,7 @@ __attribute__((always_inline)) static inline int quickfind(reader &r, size_t c, 
             pos += b[pos] == '\n';
         else if (sep != ',' && sep != '\n')
             return 0;
-        fieldfind &f = out.list.emplace_back();
+        fieldfind &f = fs.out.list.emplace_back();
         f.word = k;
         f.start = r.base + static_cast<long long>(c);
         r.pos = pos;
@@ -827,21 +847,19 @@ __attribute__((always_inline)) static inline int quickfind(reader &r, size_t c, 
             if (p < limit && p + 1 < r.len && b[p] != '"') {   // a plain field and its separator
                 next = std::string_view(b + pos, p - pos);
                 r.pos = p + 1 + static_cast<size_t>((b[p] == '\r') & (b[p + 1] == '\n'));
+                f.nextat = fs.addname(next.data(), next.size(), true);
             } else {
                 long long base = r.base;
                 next = readtextview(r);
+                f.nextat = fs.addname(next.data(), next.size(), false);
                 if (r.base != base) {
-                    f.nextat = out.names.size();
                     f.nextsize = static_cast<uint32_t>(next.size());
-                    out.names.append(next);
                     f.after = readoffset(r);
                     f.ended = r.pos == r.len && atend(r);
                     return 2;
                 }
             }
-            f.nextat = out.names.size();
             f.nextsize = static_cast<uint32_t>(next.size());
-            out.names.append(next);
         }
         f.after = r.base + static_cast<long long>(r.pos);
         if (r.pos < r.len) return 1;
@@ -861,7 +879,7 @@ __attribute__((always_inline)) static inline int quickfind(reader &r, size_t c, 
 // bytes held that can be looked at end; the read position is then where findnext goes on.
 template <int N>
 __attribute__((target("avx2"))) static void collectavx2(reader &r, const wordlist &wl, unsigned follow,
-                                                        fieldfinds &out) {
+                                                        finding &fs) {
     if (r.pos == 0) return;
     __m256i first[N], second[N];
     for (int k = 0; k < N; ++k) {
@@ -893,7 +911,7 @@ __attribute__((target("avx2"))) static void collectavx2(reader &r, const wordlis
             mask &= mask - 1;
             if (c < r.pos || !mayspell<N>(b + c, wl)) continue;
             if (c == r.pos || b[c - 1] == '\n' || b[c - 1] == '\r') {   // at a line's start, as words mostly are
-                int noted = quickfind(r, c, wl, follow, out);
+                int noted = quickfind(r, c, wl, follow, fs);
                 if (noted == 2) return;
                 if (noted == 3) continue;
                 if (noted == 1) {
@@ -911,7 +929,7 @@ __attribute__((target("avx2"))) static void collectavx2(reader &r, const wordlis
             r.pos = linestart;
             long long start = 0;
             int k = wholeword(r, linestart, c, wl, start);
-            if (k < 0 || !notefind(r, k, start, follow, out)) return;
+            if (k < 0 || !notefind(r, k, start, follow, fs)) return;
             if (r.pos == 0 || static_cast<unsigned char>(b[r.pos - 1]) > ',') return;
             if (r.pos >= i + 64) {
                 moved = true;
@@ -933,12 +951,12 @@ __attribute__((target("avx2"))) static void collectavx2(reader &r, const wordlis
 }
 
 // collectavx2 for the number of words given.
-static void collectwide(reader &r, const wordlist &wl, unsigned follow, fieldfinds &out) {
+static void collectwide(reader &r, const wordlist &wl, unsigned follow, finding &fs) {
     switch (wl.n) {
-        case 1: return collectavx2<1>(r, wl, follow, out);
-        case 2: return collectavx2<2>(r, wl, follow, out);
-        case 3: return collectavx2<3>(r, wl, follow, out);
-        default: return collectavx2<4>(r, wl, follow, out);
+        case 1: return collectavx2<1>(r, wl, follow, fs);
+        case 2: return collectavx2<2>(r, wl, follow, fs);
+        case 3: return collectavx2<3>(r, wl, follow, fs);
+        default: return collectavx2<4>(r, wl, follow, fs);
     }
 }
 #endif
@@ -951,16 +969,18 @@ void findfields(reader &r, const std::string_view *words, int n, unsigned follow
     long long size = r.file && fstat(fileno(r.file), &st) == 0 ? static_cast<long long>(st.st_size) : static_cast<long long>(r.len);
     size_t room = static_cast<size_t>(std::max(0LL, size - readoffset(r))) / 160 + 16;
     out.list.reserve(out.list.size() + room);
-    if (follow) out.names.reserve(out.names.size() + room * 12);
+    finding fs{out, out.names.size()};
+    if (follow) out.names.resize(fs.used + room * 12);
     for (;;) {
 #if defined(__x86_64__)
-        if (HAVEAVX2 && widereading) collectwide(r, wl, follow, out);
+        if (HAVEAVX2 && widereading) collectwide(r, wl, follow, fs);
 #endif
         long long start = 0;
         int k = findnext(r, wl, start);
-        if (k < 0) return;
-        notefind(r, k, start, follow, out);
+        if (k < 0) break;
+        notefind(r, k, start, follow, fs);
     }
+    out.names.resize(fs.used);
 }
 
 long long fieldoffset(reader &r) {
