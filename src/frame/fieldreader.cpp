@@ -915,11 +915,13 @@ __attribute__((target("avx2"))) static void collectavx2(reader &r, const wordlis
                 if (noted == 2) return;
                 if (noted == 3) continue;
                 if (noted == 1) {
+                    if (static_cast<unsigned char>(b[r.pos - 1]) > ',') return;   // a field cut by the limit
                     if (r.pos >= i + 64) {
                         moved = true;
                         break;
                     }
                     mask &= ~uint64_t{0} << (r.pos - i);
+                    floor = looked = r.pos;   // a field begins there
                     continue;
                 }
             }
