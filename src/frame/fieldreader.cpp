@@ -761,7 +761,7 @@ struct finding {
             _mm_storeu_si128(reinterpret_cast<__m128i *>(d), _mm_loadu_si128(reinterpret_cast<const __m128i *>(p)));
         else
 #endif
-            std::memcpy(d, p, n);
+            if (n > 0) std::memcpy(d, p, n);   // an empty name may have no bytes to point at
         used += n;
         return used - n;
     }
