@@ -424,6 +424,22 @@ TEST_P(findingfields, find_the_same_at_every_stretch_and_chunk_edge) {
     }
 }
 
+// A word whose name ends past the stretch it was found in, near the end of the bytes looked at:
+// the read position stays after the name, whatever stretch the look stops at, so the words
+// quoted inside the name are never found.
+TEST_P(findingfields, find_each_word_once_when_its_name_ends_past_the_last_stretch) {
+    const std::vector<std::string> keywords = {"TAG", "ENDSCRIPT"};
+    for (size_t lead = 0; lead < 64; lead += 3)
+        for (size_t name : {1, 9, 40, 70})
+            for (size_t rest : {0, 1, 30, 64, 66, 140}) {
+                SCOPED_TRACE("lead " + std::to_string(lead) + ", name " + std::to_string(name) + ", rest " + std::to_string(rest));
+                std::string quoted = "\"" + std::string(name, 'n') + ",TAG,ENDSCRIPT,TAG\"";
+                comparefinds("TAG,a\r\n" + std::string(lead, 'x') + "\r\nTAG," + quoted + "\r\n" + std::string(rest, 'y'), keywords);
+                comparefinds("TAG,a\r\n" + std::string(lead, 'x') + "\r\nTAG," + quoted.substr(0, quoted.size() - 1), keywords);
+                if (HasFatalFailure()) return;
+            }
+}
+
 // ---------------------------------------------------------------- pacing
 
 class pacing : public enginetest {};

@@ -840,10 +840,19 @@ __attribute__((always_inline)) static inline int quickfind(reader &r, size_t c, 
         r.pos = pos;
         if (follow >> k & 1) {
             std::string_view next;
-            size_t limit = std::min(r.len, pos + TEXTFIELDMAX);
-            size_t p = pos < r.len && !isblank(b[pos]) && b[pos] != '"' && (r.ended || r.len - pos >= TEXTFIELDMAX + 2)
-                           ? findstop<',', '\n', '\r', '"'>(b, pos, limit)
-                           : limit;
+            size_t limit = std::min(r.len, pos + TEXTFIELDMAX), p = limit;
+            if (pos < r.len && !isblank(b[pos]) && b[pos] != '"') {
+                // Names are short: the stop among the 16 bytes from the name's start, mostly (one
+                // found past the bytes held fails the test below, as one that ends them does).
+                __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i *>(b + pos));
+                __m128i hit = _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(v, _mm_set1_epi8(',')), _mm_cmpeq_epi8(v, _mm_set1_epi8('\n'))),
+                                           _mm_or_si128(_mm_cmpeq_epi8(v, _mm_set1_epi8('\r')), _mm_cmpeq_epi8(v, _mm_set1_epi8('"'))));
+                unsigned stops = static_cast<unsigned>(_mm_movemask_epi8(hit));
+                if (stops)
+                    p = pos + static_cast<size_t>(__builtin_ctz(stops));
+                else if (r.ended || r.len - pos >= TEXTFIELDMAX + 2)
+                    p = findstop<',', '\n', '\r', '"'>(b, pos, limit);
+            }
             if (p < limit && p + 1 < r.len && b[p] != '"') {   // a plain field and its separator
                 next = std::string_view(b + pos, p - pos);
                 r.pos = p + 1 + static_cast<size_t>((b[p] == '\r') & (b[p + 1] == '\n'));
@@ -920,7 +929,6 @@ __attribute__((target("avx2"))) static void collectavx2(reader &r, const wordlis
                         moved = true;
                         break;
                     }
-                    mask &= ~uint64_t{0} << (r.pos - i);
                     floor = looked = r.pos;   // a field begins there
                     continue;
                 }
@@ -938,6 +946,11 @@ __attribute__((target("avx2"))) static void collectavx2(reader &r, const wordlis
                 break;
             }
         }
+        if (moved && r.pos < i + 128) {   // just after a separator in the next stretch: on with it as it is
+            i += 64;
+            floor = looked = i;
+            continue;
+        }
         if (moved) {   // on from the read position, as a fresh look from there would go
             i = floor = looked = r.pos;
             for (int k = 0; k < N; ++k)
@@ -946,10 +959,11 @@ __attribute__((target("avx2"))) static void collectavx2(reader &r, const wordlis
         }
         i += 64;
     }
-    // The whole lines looked at since the last word are passed over.
+    // The whole lines looked at since the last word are passed over (none when the last word's
+    // field ends past the stretches looked at).
     size_t end = i;
     while (end > r.pos && b[end - 1] != '\n' && b[end - 1] != '\r') --end;
-    r.pos = end;
+    r.pos = std::max(r.pos, end);
 }
 
 // collectavx2 for the number of words given.
