@@ -980,10 +980,11 @@ static void collectwide(reader &r, const wordlist &wl, unsigned follow, finding 
 void findfields(reader &r, const std::string_view *words, int n, unsigned follow, fieldfinds &out) {
     wordlist wl;
     if (!makewordlist(words, n, wl)) return;
-    // Room for a find every 160 bytes or so, as scripts have them, so that the list seldom grows.
+    // Room for a find every 160 bytes or so, as scripts have them, so that the list seldom grows;
+    // for a file of more than 10 MB, only as much as for one of 10 MB (it grows from there).
     struct stat st {};
     long long size = r.file && fstat(fileno(r.file), &st) == 0 ? static_cast<long long>(st.st_size) : static_cast<long long>(r.len);
-    size_t room = static_cast<size_t>(std::max(0LL, size - readoffset(r))) / 160 + 16;
+    size_t room = static_cast<size_t>(std::clamp(size - readoffset(r), 0LL, 10000000LL)) / 160 + 16;
     out.list.reserve(out.list.size() + room);
     finding fs{out, out.names.size()};
     if (follow) out.names.resize(fs.used + room * 12);
