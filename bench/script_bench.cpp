@@ -147,4 +147,3 @@ void BM_eventatend_long_vs_short(benchmark::State &state) {
 BENCHMARK(BM_eventatend_long_vs_short)->UseManualTime()->Unit(benchmark::kMicrosecond);
 
 }  // namespace
-
