@@ -136,6 +136,11 @@ void findfields(reader &r, const std::string_view *words, int n, unsigned follow
 // Whether the reader uses the processor's wide compare instructions where it has them (on at
 // start; tests turn it off to check the byte-by-byte reading gives the same).
 extern bool widereading;
+// The chunk findfields reads a file in (SCANCHUNK at start; tests set others to place its edges):
+// a scan of a whole file takes fewer, larger reads than a reader's own READCHUNK, and the reader
+// has its own buffer again after.
+constexpr size_t SCANCHUNK = 262144;
+extern size_t scanchunk;
 
 // ---------------------------------------------------------------- field writer
 std::string textfield(const std::string &text);   // a field readtext gives back as text

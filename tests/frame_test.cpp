@@ -385,11 +385,17 @@ TEST_P(findingfields, find_what_reading_every_field_finds) {
         comparefinds(wordyfields(gen, small(gen)), keywords);
         if (HasFatalFailure()) return;
     }
-    for (size_t size : {READCHUNK - 3, READCHUNK + 5, 3 * READCHUNK + 77}) {
-        SCOPED_TRACE("large file of " + std::to_string(size));
-        comparefinds(wordyfields(gen, size), keywords);
-        if (HasFatalFailure()) return;
+    // Files over one chunk or several, with findfields reading in the scan's chunks, in the
+    // reader's own, and in small ones of a size no stretch divides.
+    for (size_t chunk : {SCANCHUNK, READCHUNK, size_t{5001}}) {
+        scanchunk = chunk;
+        for (size_t size : {READCHUNK - 3, READCHUNK + 5, 3 * READCHUNK + 77, SCANCHUNK + 9}) {
+            SCOPED_TRACE("large file of " + std::to_string(size) + ", scan chunk " + std::to_string(chunk));
+            comparefinds(wordyfields(gen, size), keywords);
+            if (HasFatalFailure()) return;
+        }
     }
+    scanchunk = SCANCHUNK;
     // A line longer than the buffer, with the words in it and around it.
     comparefinds("TAG\n" + std::string(READCHUNK + 100, 'a') + ",TAG,\"ENDSCRIPT\"\r\nTAG", keywords);
     // Other words: one of them starting like another, both of two letters.
@@ -415,12 +421,51 @@ TEST_P(findingfields, find_the_same_at_every_stretch_and_chunk_edge) {
             comparefinds(std::string(shift, 'p') + "\n" + tail + "\r\n" + tail, keywords);
             if (HasFatalFailure()) return;
         }
-        for (size_t shift = 0; shift <= 80; ++shift) {
-            SCOPED_TRACE("chunk edge shift " + std::to_string(shift));
-            std::string head = wordyfields(gen, READCHUNK - 40 - shift);
-            comparefinds(head + "\n" + tail + "," + wordyfields(gen, 300), keywords);
-            if (HasFatalFailure()) return;
+        // The first chunk's edge: findfields reading in the reader's own chunks, then in chunks
+        // of the scan's own smaller than those.
+        for (size_t chunk : {READCHUNK, size_t{4099}}) {
+            scanchunk = chunk;
+            for (size_t shift = 0; shift <= 80; ++shift) {
+                SCOPED_TRACE("chunk " + std::to_string(chunk) + ", edge shift " + std::to_string(shift));
+                std::string head = wordyfields(gen, chunk - 40 - shift);
+                comparefinds(head + "\n" + tail + "," + wordyfields(gen, 300), keywords);
+                if (HasFatalFailure()) return;
+            }
         }
+        scanchunk = SCANCHUNK;
+    }
+}
+
+// A scan in chunks larger than the reader's own, from a fresh reader and from one that holds the
+// file's first chunk already, finds the words at their places and leaves the reader with its own
+// buffer, reading on from where the scan left it and from any place sought.
+TEST_P(findingfields, read_on_after_a_scan_in_larger_chunks) {
+    std::mt19937 gen(5);
+    std::string content = "TAG,first\r\n" + wordyfields(gen, 2 * SCANCHUNK) + "\r\nTAG,last,after";
+    vkt::writefile("KARVELT\\f.txt", content);
+    const std::string_view words[] = {"TAG"};
+    for (bool held : {false, true}) {
+        SCOPED_TRACE(held ? "first chunk held" : "fresh reader");
+        reader r = openread("KARVELT\\f.txt");
+        if (held) {
+            EXPECT_EQ(readtext(r), "TAG");
+            ASSERT_TRUE(seekread(r, 0));
+        }
+        fieldfinds found;
+        findfields(r, words, 1, 1u, found);
+        ASSERT_GE(found.list.size(), 2u);
+        EXPECT_EQ(found.list.front().start, 0);
+        EXPECT_EQ(found.next(found.list.front()), "first");
+        EXPECT_EQ(found.list.back().start, static_cast<long long>(content.rfind("TAG,last")));
+        EXPECT_EQ(found.next(found.list.back()), "last");
+        EXPECT_EQ(r.capacity, READCHUNK);
+        EXPECT_TRUE(atend(r));
+        ASSERT_TRUE(seekread(r, found.list.back().after));
+        EXPECT_EQ(readtext(r), "after");
+        ASSERT_TRUE(seekread(r, 0));
+        EXPECT_EQ(readtext(r), "TAG");
+        EXPECT_EQ(readtext(r), "first");
+        closeread(r);
     }
 }
 

@@ -249,19 +249,23 @@ TEST_F(scripttest, block_index_finds_what_the_plain_scan_finds) {
         expectsamesearches(path);
         if (HasFailure()) return;
     }
-    // Scripts over several of the reader's chunks, byte by byte and with the wide compares.
-    for (bool wide : {true, false}) {
-        vk::widereading = wide;
-        for (int i = 0; i < 3; ++i) {
-            std::string text;
-            while (text.size() < 2 * vk::READCHUNK + 1000 * i) text += randomscript(gen) + "\r\n";
-            std::string path = "KARVELT\\SCRIPTS\\big" + std::to_string(i) + ".scr";
-            vkt::writefile(path, text);
-            SCOPED_TRACE(std::string(wide ? "wide" : "bytewise") + " large script " + std::to_string(i));
-            expectsamesearches(path);
-            if (HasFailure()) return;
+    // Scripts over several of the reader's chunks, byte by byte and with the wide compares, the
+    // index's scan reading in chunks of its own and in the reader's.
+    for (bool wide : {true, false})
+        for (size_t chunk : {vk::SCANCHUNK, vk::READCHUNK}) {
+            vk::widereading = wide;
+            vk::scanchunk = chunk;
+            for (int i = 0; i < 3; ++i) {
+                std::string text;
+                while (text.size() < 2 * vk::READCHUNK + 1000 * i) text += randomscript(gen) + "\r\n";
+                std::string path = "KARVELT\\SCRIPTS\\big" + std::to_string(i) + ".scr";
+                vkt::writefile(path, text);
+                SCOPED_TRACE(std::string(wide ? "wide" : "bytewise") + " large script " + std::to_string(i) + ", scan chunk " +
+                             std::to_string(chunk));
+                expectsamesearches(path);
+                if (HasFailure()) return;
+            }
         }
-    }
 }
 
 // Sets a file's modification time, so that a rewrite can change it at will.

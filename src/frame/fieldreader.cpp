@@ -16,6 +16,7 @@
 namespace vk {
 
 bool widereading = true;
+size_t scanchunk = SCANCHUNK;
 
 // ---------------------------------------------------------------- the buffer
 
@@ -73,6 +74,23 @@ static reader emptyreader(size_t capacity) {
     std::memset(r.buffer.get() + capacity, 0, BUFFERSLACK);
     r.stops.reset(new uint64_t[capacity / 64 + 1]());
     return r;
+}
+
+// Gives the reader a buffer of `capacity` bytes that holds the unread bytes it held; false, with
+// nothing changed, when they do not fit.
+static bool rebuffer(reader &r, size_t capacity) {
+    size_t unread = r.len - r.pos;
+    if (capacity == 0 || unread > capacity) return false;
+    reader fresh = emptyreader(capacity);
+    if (unread > 0) std::memcpy(fresh.buffer.get(), r.buffer.get() + r.pos, unread);
+    r.buffer = std::move(fresh.buffer);
+    r.stops = std::move(fresh.stops);
+    r.capacity = capacity;
+    r.base += static_cast<long long>(r.pos);
+    r.len = unread;
+    r.pos = 0;
+    r.markedwords = 0;
+    return true;
 }
 
 reader openread(const std::string &path) {
@@ -985,6 +1003,10 @@ void findfields(reader &r, const std::string_view *words, int n, unsigned follow
     struct stat st {};
     long long size = r.file && fstat(fileno(r.file), &st) == 0 ? static_cast<long long>(st.st_size) : static_cast<long long>(r.len);
     size_t room = static_cast<size_t>(std::clamp(size - readoffset(r), 0LL, 10000000LL)) / 160 + 16;
+    // A file that one chunk of either size does not hold is read in chunks of the scan's size.
+    size_t own = r.capacity;
+    bool chunked = r.file && own != scanchunk && size - readoffset(r) > static_cast<long long>(std::min(own, scanchunk)) &&
+                   rebuffer(r, scanchunk);
     out.list.reserve(out.list.size() + room);
     finding fs{out, out.names.size()};
     if (follow) out.names.resize(fs.used + room * 12);
@@ -998,6 +1020,7 @@ void findfields(reader &r, const std::string_view *words, int n, unsigned follow
         notefind(r, k, start, follow, fs);
     }
     out.names.resize(fs.used);
+    if (chunked) rebuffer(r, own);
 }
 
 long long fieldoffset(reader &r) {
