@@ -917,20 +917,28 @@ __attribute__((target("avx2"))) static void collectavx2(reader &r, const wordlis
     size_t to = r.ended ? r.len : r.len - std::min(r.len, wl.longest + 2);
     // A field begins no earlier than `floor`: the read position, or the start of a line. Only a
     // stretch so far from it that the length limit may end a field inside lets a field begin
-    // after any byte; the line ends before the stretch are then looked for, once each byte.
-    size_t i = r.pos, floor = r.pos, looked = r.pos;
+    // after any byte; the line ends before the stretch are then looked for, once each byte. The
+    // scan keeps `near`, the last start of a stretch not so far: floor plus the limit less a stretch.
+    constexpr size_t REACH = TEXTFIELDMAX - 64;
+    size_t i = r.pos, near = r.pos + REACH, looked = r.pos;
     uint64_t atread = 0;
     for (int k = 0; k < N; ++k)
         if (i + 1 < to && b[i] == wl.w[k][0] && (b[i + 1] == wl.w[k][1] || b[i + 1] == '"')) atread = 1;
     while (i + 65 <= to) {
-        if (i + 64 - floor > TEXTFIELDMAX) {
+        uint64_t mask;
+        if (i <= near) {   // the usual stretch, near where a field began
+            mask = static_cast<uint64_t>(placesat32<N>(b + i + 32, first, second, false)) << 32 |
+                   placesat32<N>(b + i, first, second, false);
+        } else {
+            size_t floor = near - REACH;
             floor = afterlastend(b, std::max(floor, looked), i, floor);
+            near = floor + REACH;
             looked = i;
+            bool anywhere = i > near;
+            mask = static_cast<uint64_t>(placesat32<N>(b + i + 32, first, second, anywhere)) << 32 |
+                   placesat32<N>(b + i, first, second, anywhere);
         }
-        bool anywhere = i + 64 - floor > TEXTFIELDMAX;
-        unsigned low = placesat32<N>(b + i, first, second, anywhere);
-        unsigned high = placesat32<N>(b + i + 32, first, second, anywhere);
-        uint64_t mask = (static_cast<uint64_t>(high) << 32 | low) | atread;
+        mask |= atread;
         atread = 0;
         bool moved = false;
         while (mask) {
@@ -947,7 +955,8 @@ __attribute__((target("avx2"))) static void collectavx2(reader &r, const wordlis
                         moved = true;
                         break;
                     }
-                    floor = looked = r.pos;   // a field begins there
+                    looked = r.pos;   // a field begins there
+                    near = r.pos + REACH;
                     continue;
                 }
             }
@@ -966,11 +975,13 @@ __attribute__((target("avx2"))) static void collectavx2(reader &r, const wordlis
         }
         if (moved && r.pos < i + 128) {   // just after a separator in the next stretch: on with it as it is
             i += 64;
-            floor = looked = i;
+            looked = i;
+            near = i + REACH;
             continue;
         }
         if (moved) {   // on from the read position, as a fresh look from there would go
-            i = floor = looked = r.pos;
+            i = looked = r.pos;
+            near = i + REACH;
             for (int k = 0; k < N; ++k)
                 if (i + 1 < to && b[i] == wl.w[k][0] && (b[i + 1] == wl.w[k][1] || b[i + 1] == '"')) atread = 1;
             continue;
