@@ -33,11 +33,13 @@ std::vector<std::string> readall(size_t size, unsigned pick, std::vector<int32_t
 }
 
 // findfields against findfield called again and again, each "TAG" followed by a readtext, with
-// the wide compares and without.
+// the wide compares and without, findfields reading in chunks of its own (a size no stretch
+// divides, so that inputs cross their edges) and in the reader's.
 void comparefinds() {
     static const std::string_view WORDS[] = {"TAG", "ENDSCRIPT"};
-    for (bool wide : {true, false}) {
-        vk::widereading = wide;
+    for (int way = 0; way < 3; ++way) {
+        vk::widereading = way != 1;
+        vk::scanchunk = way == 2 ? vk::READCHUNK : 1283;
         vk::reader one = vk::openread(FILEPATH);
         struct find {
             int word = -1;
@@ -68,6 +70,7 @@ void comparefinds() {
                             "findfields finds otherwise than findfield");
     }
     vk::widereading = true;
+    vk::scanchunk = vk::SCANCHUNK;
 }
 
 }  // namespace
