@@ -76,16 +76,15 @@ static reader emptyreader(size_t capacity) {
     return r;
 }
 
-// Gives the reader a buffer of `capacity` bytes that holds the unread bytes it held; false, with
-// nothing changed, when they do not fit.
-static bool rebuffer(reader &r, size_t capacity) {
+// Swaps the reader's buffer (with its stop marks) for the spare's, the unread bytes moved along;
+// false, with nothing changed, when they do not fit.
+static bool swapbuffers(reader &r, reader &spare) {
     size_t unread = r.len - r.pos;
-    if (capacity == 0 || unread > capacity) return false;
-    reader fresh = emptyreader(capacity);
-    if (unread > 0) std::memcpy(fresh.buffer.get(), r.buffer.get() + r.pos, unread);
-    r.buffer = std::move(fresh.buffer);
-    r.stops = std::move(fresh.stops);
-    r.capacity = capacity;
+    if (spare.capacity == 0 || unread > spare.capacity) return false;
+    if (unread > 0) std::memcpy(spare.buffer.get(), r.buffer.get() + r.pos, unread);
+    std::swap(r.buffer, spare.buffer);
+    std::swap(r.stops, spare.stops);
+    std::swap(r.capacity, spare.capacity);
     r.base += static_cast<long long>(r.pos);
     r.len = unread;
     r.pos = 0;
@@ -1014,10 +1013,14 @@ void findfields(reader &r, const std::string_view *words, int n, unsigned follow
     struct stat st {};
     long long size = r.file && fstat(fileno(r.file), &st) == 0 ? static_cast<long long>(st.st_size) : static_cast<long long>(r.len);
     size_t room = static_cast<size_t>(std::clamp(size - readoffset(r), 0LL, 10000000LL)) / 160 + 16;
-    // A file that one chunk of either size does not hold is read in chunks of the scan's size.
-    size_t own = r.capacity;
-    bool chunked = r.file && own != scanchunk && size - readoffset(r) > static_cast<long long>(std::min(own, scanchunk)) &&
-                   rebuffer(r, scanchunk);
+    // A file that one chunk of either size does not hold is read in chunks of the scan's size;
+    // meanwhile `spare` keeps the reader's own buffer, given back at the end.
+    reader spare;
+    bool chunked = false;
+    if (r.file && r.capacity != scanchunk && size - readoffset(r) > static_cast<long long>(std::min(r.capacity, scanchunk))) {
+        spare = emptyreader(scanchunk);
+        chunked = swapbuffers(r, spare);
+    }
     out.list.reserve(out.list.size() + room);
     finding fs{out, out.names.size()};
     if (follow) out.names.resize(fs.used + room * 12);
@@ -1031,7 +1034,7 @@ void findfields(reader &r, const std::string_view *words, int n, unsigned follow
         notefind(r, k, start, follow, fs);
     }
     out.names.resize(fs.used);
-    if (chunked) rebuffer(r, own);
+    if (chunked) swapbuffers(r, spare);
 }
 
 long long fieldoffset(reader &r) {
