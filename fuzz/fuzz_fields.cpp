@@ -33,12 +33,14 @@ std::vector<std::string> readall(size_t size, unsigned pick, std::vector<int32_t
 }
 
 // findfields against findfield called again and again, each "TAG" followed by a readtext, with
-// the wide compares and without, findfields reading in chunks of its own (a size no stretch
-// divides, so that inputs cross their edges) and in the reader's.
+// the wide compares (by three-input logic and by AVX2 alone) and without, findfields reading in
+// chunks of its own (a size no stretch divides, so that inputs cross their edges) and in the
+// reader's.
 void comparefinds() {
     static const std::string_view WORDS[] = {"TAG", "ENDSCRIPT"};
-    for (int way = 0; way < 3; ++way) {
+    for (int way = 0; way < 4; ++way) {
         vk::widereading = way != 1;
+        vk::widelogic = way != 3;
         vk::scanchunk = way == 2 ? vk::READCHUNK : 1283;
         vk::reader one = vk::openread(FILEPATH);
         struct find {
@@ -69,7 +71,7 @@ void comparefinds() {
                                 got[i].ended == expected[i].ended,
                             "findfields finds otherwise than findfield");
     }
-    vk::widereading = true;
+    vk::widereading = vk::widelogic = true;
     vk::scanchunk = vk::SCANCHUNK;
 }
 

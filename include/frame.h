@@ -7,6 +7,7 @@
 #include <stdexcept>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "image.h"
@@ -123,11 +124,31 @@ struct fieldfind {
     int word = -1;
     bool ended = false;
 };
+// An allocator that leaves the elements it makes room for as they were: the room findfields
+// makes for names in advance is then not zeroed first, only to be written over.
+template <class T>
+struct uninitialised : std::allocator<T> {
+    template <class U>
+    struct rebind {
+        using other = uninitialised<U>;
+    };
+    uninitialised() = default;
+    template <class U>
+    uninitialised(const uninitialised<U> &) {}
+    template <class U>
+    void construct(U *p) {
+        ::new (static_cast<void *>(p)) U;
+    }
+    template <class U, class... A>
+    void construct(U *p, A &&...a) {
+        ::new (static_cast<void *>(p)) U(std::forward<A>(a)...);
+    }
+};
 // The finds of one file, with the fields read after followed words one after another in `names`.
 struct fieldfinds {
     std::vector<fieldfind> list;
-    std::string names;
-    std::string_view next(const fieldfind &f) const { return std::string_view(names).substr(f.nextat, f.nextsize); }
+    std::vector<char, uninitialised<char>> names;
+    std::string_view next(const fieldfind &f) const { return std::string_view(names.data(), names.size()).substr(f.nextat, f.nextsize); }
 };
 // Every field findfield would give, one call after another, to the end of the file, in one pass
 // over each chunk; after a word whose bit is set in `follow`, the next field is read as well, as
@@ -136,6 +157,9 @@ void findfields(reader &r, const std::string_view *words, int n, unsigned follow
 // Whether the reader uses the processor's wide compare instructions where it has them (on at
 // start; tests turn it off to check the byte-by-byte reading gives the same).
 extern bool widereading;
+// Whether the wide scan puts its masks together by the processor's three-input logic where it
+// has it (on at start; tests turn it off to check the AVX2 form gives the same).
+extern bool widelogic;
 // The chunk findfields reads a file in (SCANCHUNK at start; tests set others to place its edges):
 // a scan of a whole file takes fewer, larger reads than a reader's own READCHUNK, and the reader
 // has its own buffer again after.

@@ -86,6 +86,8 @@ bool blitoutsidespans(const rowspans &spans, imageref img);
 extern bool widedrawing;
 // Whether the processor has AVX2 (asked once, at start; false on other processors).
 extern const bool HAVEAVX2;
+// Whether it has AVX-512 with its instructions on 32-byte registers (AVX-512VL), asked likewise.
+extern const bool HAVEAVX512VL;
 
 // ---------------------------------------------------------------- keyboard, time, chance
 int keydown(int scancode);               // -1 while held, else 0

@@ -365,16 +365,21 @@ void comparefinds(const std::string &content, const std::vector<std::string> &wo
     }
 }
 
-// Both ways of reading: with the processor's wide compares, where it has them, and byte by byte.
-class findingfields : public fieldreader, public testing::WithParamInterface<bool> {
+// Every way of reading: with the processor's wide compares, where it has them, their masks put
+// together by three-input logic or by AVX2 alone, and byte by byte.
+enum readingway { WIDE, WIDEAVX2, BYTEWISE };
+class findingfields : public fieldreader, public testing::WithParamInterface<readingway> {
 protected:
     void SetUp() override {
         fieldreader::SetUp();
-        widereading = GetParam();
+        widereading = GetParam() != BYTEWISE;
+        widelogic = GetParam() == WIDE;
     }
 };
-INSTANTIATE_TEST_SUITE_P(reading, findingfields, testing::Values(true, false),
-                         [](const testing::TestParamInfo<bool> &p) { return p.param ? "wide" : "bytewise"; });
+INSTANTIATE_TEST_SUITE_P(reading, findingfields, testing::Values(WIDE, WIDEAVX2, BYTEWISE),
+                         [](const testing::TestParamInfo<readingway> &p) {
+                             return p.param == WIDE ? "wide" : p.param == WIDEAVX2 ? "wideavx2" : "bytewise";
+                         });
 
 TEST_P(findingfields, find_what_reading_every_field_finds) {
     std::mt19937 gen(31337);

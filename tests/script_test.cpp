@@ -249,18 +249,21 @@ TEST_F(scripttest, block_index_finds_what_the_plain_scan_finds) {
         expectsamesearches(path);
         if (HasFailure()) return;
     }
-    // Scripts over several of the reader's chunks, byte by byte and with the wide compares, the
-    // index's scan reading in chunks of its own and in the reader's.
-    for (bool wide : {true, false})
+    // Scripts over several of the reader's chunks, byte by byte and with the wide compares (by
+    // three-input logic and by AVX2 alone), the index's scan reading in chunks of its own and in
+    // the reader's.
+    for (int way = 0; way < 3; ++way)
         for (size_t chunk : {vk::SCANCHUNK, vk::READCHUNK}) {
+            bool wide = way < 2;
             vk::widereading = wide;
+            vk::widelogic = way == 0;
             vk::scanchunk = chunk;
             for (int i = 0; i < 3; ++i) {
                 std::string text;
                 while (text.size() < 2 * vk::READCHUNK + 1000 * i) text += randomscript(gen) + "\r\n";
                 std::string path = "KARVELT\\SCRIPTS\\big" + std::to_string(i) + ".scr";
                 vkt::writefile(path, text);
-                SCOPED_TRACE(std::string(wide ? "wide" : "bytewise") + " large script " + std::to_string(i) + ", scan chunk " +
+                SCOPED_TRACE(std::string(way == 0 ? "wide" : way == 1 ? "wide avx2" : "bytewise") + " large script " + std::to_string(i) + ", scan chunk " +
                              std::to_string(chunk));
                 expectsamesearches(path);
                 if (HasFailure()) return;

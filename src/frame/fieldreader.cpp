@@ -16,6 +16,7 @@
 namespace vk {
 
 bool widereading = true;
+bool widelogic = true;
 size_t scanchunk = SCANCHUNK;
 
 // ---------------------------------------------------------------- the buffer
@@ -558,24 +559,52 @@ __attribute__((always_inline)) static inline bool spelt(const char *b, size_t c,
 }
 
 #if defined(__x86_64__)
+// Bytes below ',' + 1 as signed bytes (from 0x80 on among them): all ones there. Written out so
+// that it stays one compare (the compiler's own form takes two).
+__attribute__((target("avx2"))) static inline __m256i belowcomma(const char *p) {
+    __m256i limit = _mm256_set1_epi8(',' + 1), below;
+    asm("vpcmpgtb %2, %1, %0" : "=x"(below) : "x"(limit), "m"(*reinterpret_cast<const __m256i *>(p)));
+    return below;
+}
+
+// The three-input logic of a, b and c by the truth table `TABLE`, in one instruction
+// (vpternlogd, which processors with AVX-512VL have).
+template <int TABLE>
+__attribute__((target("avx2"))) static inline __m256i logic3(__m256i a, __m256i b, __m256i c) {
+    asm("vpternlogd %3, %2, %1, %0" : "+x"(a) : "x"(b), "x"(c), "i"(TABLE));
+    return a;
+}
+constexpr int AANDBORC = 0xe0;   // a & (b | c)
+constexpr int AORBANDC = 0xa8;   // (a | b) & c
+
 // The places among 32 bytes where a word may begin: first letter, then second letter or quote,
 // after a byte up to ',' (or anywhere, with `anywhere`). Bytes from 0x80 on are taken for ones a
-// field may begin after too: more places to look at, never fewer.
-template <int N>
+// field may begin after too: more places to look at, never fewer. With `LOGIC3` the masks are
+// put together by three-input logic, in fewer instructions.
+template <int N, bool LOGIC3>
 __attribute__((target("avx2"))) static inline unsigned placesat32(const char *p, const __m256i *first, const __m256i *second,
                                                                   bool anywhere) {
     const __m256i quote = _mm256_set1_epi8('"');
     __m256i v = _mm256_loadu_si256(reinterpret_cast<const __m256i *>(p));
     __m256i next = _mm256_loadu_si256(reinterpret_cast<const __m256i *>(p + 1));
     __m256i quoted = _mm256_cmpeq_epi8(next, quote);
-    __m256i hit = _mm256_and_si256(_mm256_cmpeq_epi8(v, first[0]), _mm256_or_si256(_mm256_cmpeq_epi8(next, second[0]), quoted));
-    for (int k = 1; k < N; ++k)
-        hit = _mm256_or_si256(hit, _mm256_and_si256(_mm256_cmpeq_epi8(v, first[k]), _mm256_or_si256(_mm256_cmpeq_epi8(next, second[k]), quoted)));
-    if (!anywhere) {
-        __m256i prev = _mm256_loadu_si256(reinterpret_cast<const __m256i *>(p - 1));
-        hit = _mm256_and_si256(hit, _mm256_cmpgt_epi8(_mm256_set1_epi8(',' + 1), prev));
+    __m256i hit[N];   // word k may begin there
+    for (int k = 0; k < N; ++k) {
+        __m256i a = _mm256_cmpeq_epi8(v, first[k]), b = _mm256_cmpeq_epi8(next, second[k]);
+        hit[k] = LOGIC3 ? logic3<AANDBORC>(a, b, quoted) : _mm256_and_si256(a, _mm256_or_si256(b, quoted));
     }
-    return static_cast<unsigned>(_mm256_movemask_epi8(hit));
+    __m256i some = hit[0];   // one of the words but the last may begin there
+    for (int k = 1; k + 1 < N; ++k) some = _mm256_or_si256(some, hit[k]);
+    __m256i any;
+    if (N == 1)
+        any = anywhere ? hit[0] : _mm256_and_si256(hit[0], belowcomma(p - 1));
+    else if (anywhere)
+        any = _mm256_or_si256(some, hit[N - 1]);
+    else if (LOGIC3)
+        any = logic3<AORBANDC>(some, hit[N - 1], belowcomma(p - 1));
+    else
+        any = _mm256_and_si256(_mm256_or_si256(some, hit[N - 1]), belowcomma(p - 1));
+    return static_cast<unsigned>(_mm256_movemask_epi8(any));
 }
 
 // placesat32, and whether a line ends among the 32 bytes.
@@ -588,7 +617,7 @@ __attribute__((target("avx2"))) static inline candidates32 lookat32(const char *
                                                                     bool anywhere) {
     __m256i v = _mm256_loadu_si256(reinterpret_cast<const __m256i *>(p));
     __m256i ends = _mm256_or_si256(_mm256_cmpeq_epi8(v, _mm256_set1_epi8('\n')), _mm256_cmpeq_epi8(v, _mm256_set1_epi8('\r')));
-    return {placesat32<N>(p, first, second, anywhere), !_mm256_testz_si256(ends, ends)};
+    return {placesat32<N, false>(p, first, second, anywhere), !_mm256_testz_si256(ends, ends)};
 }
 
 // firstspelt 32 bytes at a time from i on (i > 0, a place where a field may begin) for N words;
@@ -903,7 +932,7 @@ __attribute__((always_inline)) static inline int quickfind(reader &r, size_t c, 
 // then. Returns at the first case left to findnext (a word whose line needs reading field by
 // field, a read position that no field separator precedes, a buffer that moved), or where the
 // bytes held that can be looked at end; the read position is then where findnext goes on.
-template <int N>
+template <int N, bool LOGIC3>
 __attribute__((target("avx2"))) static void collectavx2(reader &r, const wordlist &wl, unsigned follow,
                                                         finding &fs) {
     if (r.pos == 0) return;
@@ -926,16 +955,16 @@ __attribute__((target("avx2"))) static void collectavx2(reader &r, const wordlis
     while (i + 65 <= to) {
         uint64_t mask;
         if (i <= near) {   // the usual stretch, near where a field began
-            mask = static_cast<uint64_t>(placesat32<N>(b + i + 32, first, second, false)) << 32 |
-                   placesat32<N>(b + i, first, second, false);
+            mask = static_cast<uint64_t>(placesat32<N, LOGIC3>(b + i + 32, first, second, false)) << 32 |
+                   placesat32<N, LOGIC3>(b + i, first, second, false);
         } else {
             size_t floor = near - REACH;
             floor = afterlastend(b, std::max(floor, looked), i, floor);
             near = floor + REACH;
             looked = i;
             bool anywhere = i > near;
-            mask = static_cast<uint64_t>(placesat32<N>(b + i + 32, first, second, anywhere)) << 32 |
-                   placesat32<N>(b + i, first, second, anywhere);
+            mask = static_cast<uint64_t>(placesat32<N, LOGIC3>(b + i + 32, first, second, anywhere)) << 32 |
+                   placesat32<N, LOGIC3>(b + i, first, second, anywhere);
         }
         mask |= atread;
         atread = 0;
@@ -994,14 +1023,21 @@ __attribute__((target("avx2"))) static void collectavx2(reader &r, const wordlis
     r.pos = std::max(r.pos, end);
 }
 
-// collectavx2 for the number of words given.
-static void collectwide(reader &r, const wordlist &wl, unsigned follow, finding &fs) {
+// collectavx2 for the number of words given, with three-input logic where the processor has it.
+template <bool LOGIC3>
+static void collectwidewith(reader &r, const wordlist &wl, unsigned follow, finding &fs) {
     switch (wl.n) {
-        case 1: return collectavx2<1>(r, wl, follow, fs);
-        case 2: return collectavx2<2>(r, wl, follow, fs);
-        case 3: return collectavx2<3>(r, wl, follow, fs);
-        default: return collectavx2<4>(r, wl, follow, fs);
+        case 1: return collectavx2<1, LOGIC3>(r, wl, follow, fs);
+        case 2: return collectavx2<2, LOGIC3>(r, wl, follow, fs);
+        case 3: return collectavx2<3, LOGIC3>(r, wl, follow, fs);
+        default: return collectavx2<4, LOGIC3>(r, wl, follow, fs);
     }
+}
+static void collectwide(reader &r, const wordlist &wl, unsigned follow, finding &fs) {
+    if (HAVEAVX512VL && widelogic)
+        collectwidewith<true>(r, wl, follow, fs);
+    else
+        collectwidewith<false>(r, wl, follow, fs);
 }
 #endif
 

@@ -183,6 +183,7 @@ void resetframe() {
     workpage = 1;
     flipcount = 0;
     widereading = true;
+    widelogic = true;
     scanchunk = SCANCHUNK;
     resetquicksave();
 }

@@ -14,4 +14,14 @@ static bool haveavx2() {
 }
 const bool HAVEAVX2 = haveavx2();
 
+static bool haveavx512vl() {
+#if defined(__x86_64__)
+    __builtin_cpu_init();
+    return __builtin_cpu_supports("avx512f") && __builtin_cpu_supports("avx512vl");
+#else
+    return false;
+#endif
+}
+const bool HAVEAVX512VL = haveavx512vl();
+
 }  // namespace vk
