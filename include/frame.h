@@ -79,6 +79,12 @@ void resetall();                         // every subsystem's reset, for tests
 // ---------------------------------------------------------------- text field reader
 constexpr size_t READCHUNK = 65536;      // bytes a reader takes from its file at a time
 
+// Frees a reader's buffer, which lies somewhere inside the block it was made in.
+struct bufferblock {
+    char *block = nullptr;
+    void operator()(char *) const { delete[] block; }
+};
+
 // One file (or text) read as a stream of fields through a buffer of the reader's own.
 struct reader {
     FILE *file = nullptr;                // nullptr when the open failed, or for a text in memory
@@ -86,7 +92,7 @@ struct reader {
     bool ended = false;                  // the file has nothing more to give
     bool failed = false;                 // a read from the file failed
     bool quoted = false;                 // quoting state inside the current field
-    std::unique_ptr<char[]> buffer;      // bytes taken from the file
+    std::unique_ptr<char[], bufferblock> buffer;   // bytes taken from the file
     std::unique_ptr<uint64_t[]> stops;   // bit i set: buffer[i] is a comma, CR, LF or double quote
     size_t markedwords = 0;              // words of stops worked out for the bytes held
     size_t capacity = 0;                 // size of buffer

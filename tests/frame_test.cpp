@@ -263,6 +263,43 @@ TEST_F(fieldreader, a_text_in_memory_reads_as_the_same_file_would) {
     }
 }
 
+// Every read from a file goes to a place in memory in line with the file offset it reads from
+// (the same place in a 64-byte line), whatever was read or sought before: some processors copy
+// between unlike places many times slower.
+TEST_F(fieldreader, reads_go_to_places_in_line_with_their_file_offsets) {
+    std::mt19937 gen(11);
+    std::string content = randomfields(gen, 3 * READCHUNK + 1023);
+    vkt::writefile("KARVELT\\f.txt", content);
+    auto inline64 = [](const reader &r) {
+        return r.len == 0 || (reinterpret_cast<uintptr_t>(r.buffer.get()) - static_cast<uintptr_t>(r.base)) % 64 == 0;
+    };
+    reader r = openread("KARVELT\\f.txt");
+    for (int i = 0; !atend(r); ++i) {
+        readtext(r);
+        ASSERT_TRUE(inline64(r)) << "after field " << i << ", at " << readoffset(r);
+    }
+    std::uniform_int_distribution<long long> anywhere(0, static_cast<long long>(content.size()));
+    for (int i = 0; i < 300; ++i) {
+        long long at = anywhere(gen);
+        ASSERT_TRUE(seekread(r, at));
+        readtext(r);
+        readnumber(r);
+        ASSERT_TRUE(inline64(r)) << "after a seek to " << at;
+    }
+    // A scan in chunks of its own, from places held and not held.
+    const std::string_view words[] = {"TAG"};
+    for (long long at : {0LL, 7LL, static_cast<long long>(READCHUNK) + 5, static_cast<long long>(content.size()) - 100}) {
+        ASSERT_TRUE(seekread(r, at));
+        readtext(r);
+        fieldfinds found;
+        findfields(r, words, 1, 1u, found);
+        ASSERT_TRUE(seekread(r, at + 1));
+        readtext(r);
+        ASSERT_TRUE(inline64(r)) << "after a scan from " << at;
+    }
+    closeread(r);
+}
+
 // A find as plain reading gives it: the word, where its field began, the field after a followed
 // word, the read position after them and whether the file then ended.
 struct plainfind {

@@ -25,6 +25,25 @@ size_t scanchunk = SCANCHUNK;
 // inside the allocation (what it sees past the bytes held is masked out).
 constexpr size_t BUFFERSLACK = 32;
 
+// Room a buffer's block has beyond the buffer and its slack, to place the buffer in.
+constexpr size_t PLACEROOM = 64;
+
+// Puts the buffer where its first byte (file offset r.base) has the same place in a 64-byte line
+// of memory as that offset has in the file, with the n bytes at `from` moved to its start. A read
+// from the file then copies between like places, which some processors do many times quicker
+// than between unlike ones (some copy about ten times slower when the destination lies 1 to 31
+// bytes past the source's place in its 4 KB page).
+static void placebuffer(reader &r, const char *from, size_t n) {
+    char *block = r.buffer.get_deleter().block;
+    size_t shift = (static_cast<size_t>(r.base) - reinterpret_cast<uintptr_t>(block)) & (PLACEROOM - 1);
+    char *at = block + shift;
+    if (n > 0) std::memmove(at, from, n);
+    if (at == r.buffer.get()) return;
+    r.buffer.release();
+    r.buffer.reset(at);
+    std::memset(at + r.capacity, 0, BUFFERSLACK);
+}
+
 // Takes the next chunk of the file into the buffer once every byte held has been read; false
 // when the file has nothing more.
 static bool refill(reader &r) {
@@ -33,6 +52,7 @@ static bool refill(reader &r) {
     r.base += static_cast<long long>(r.len);
     r.pos = r.len = 0;
     r.markedwords = 0;
+    placebuffer(r, nullptr, 0);
     r.len = std::fread(r.buffer.get(), 1, r.capacity, r.file);
     if (r.len < r.capacity) {
         r.ended = true;
@@ -46,10 +66,12 @@ static bool refill(reader &r) {
 static void holdahead(reader &r, size_t need) {
     if (r.len - r.pos >= need || !r.file || r.ended) return;
     r.markedwords = 0;
-    std::memmove(r.buffer.get(), r.buffer.get() + r.pos, r.len - r.pos);
-    r.base += static_cast<long long>(r.pos);
-    r.len -= r.pos;
-    r.pos = 0;
+    if (r.pos > 0 || r.len == 0) {   // the unread rest to the front (else nothing moves, nor the buffer)
+        r.base += static_cast<long long>(r.pos);
+        placebuffer(r, r.buffer.get() + r.pos, r.len - r.pos);
+        r.len -= r.pos;
+        r.pos = 0;
+    }
     while (!r.ended && r.len < r.capacity) {
         size_t got = std::fread(r.buffer.get() + r.len, 1, r.capacity - r.len, r.file);
         r.len += got;
@@ -71,8 +93,10 @@ static inline int peekbyte(reader &r) {
 static reader emptyreader(size_t capacity) {
     reader r;
     r.capacity = capacity;
-    r.buffer.reset(new char[capacity + BUFFERSLACK]);
-    std::memset(r.buffer.get() + capacity, 0, BUFFERSLACK);
+    char *block = new char[capacity + BUFFERSLACK + PLACEROOM];
+    r.buffer = std::unique_ptr<char[], bufferblock>(block, bufferblock{block});
+    std::memset(block + capacity, 0, BUFFERSLACK);
+    placebuffer(r, nullptr, 0);
     r.stops.reset(new uint64_t[capacity / 64 + 1]());
     return r;
 }
@@ -82,7 +106,8 @@ static reader emptyreader(size_t capacity) {
 static bool swapbuffers(reader &r, reader &spare) {
     size_t unread = r.len - r.pos;
     if (spare.capacity == 0 || unread > spare.capacity) return false;
-    if (unread > 0) std::memcpy(spare.buffer.get(), r.buffer.get() + r.pos, unread);
+    spare.base = r.base + static_cast<long long>(r.pos);
+    placebuffer(spare, r.buffer.get() + r.pos, unread);
     std::swap(r.buffer, spare.buffer);
     std::swap(r.stops, spare.stops);
     std::swap(r.capacity, spare.capacity);
