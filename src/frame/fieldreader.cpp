@@ -94,9 +94,8 @@ static reader emptyreader(size_t capacity) {
     reader r;
     r.capacity = capacity;
     char *block = new char[capacity + BUFFERSLACK + PLACEROOM];
-    r.buffer = std::unique_ptr<char[], bufferblock>(block, bufferblock{block});
-    std::memset(block + capacity, 0, BUFFERSLACK);
-    placebuffer(r, nullptr, 0);
+    r.buffer = std::unique_ptr<char[], bufferblock>(nullptr, bufferblock{block});
+    placebuffer(r, nullptr, 0);   // places the buffer in its block and zeroes its slack
     r.stops.reset(new uint64_t[capacity / 64 + 1]());
     return r;
 }
