@@ -63,15 +63,27 @@ void worldfixture() {
     }
 }
 
-// A full frame: ground, 11 characters, overlay, console; beside 4 page copies (target 3x).
+// A full frame: ground, 11 characters, overlay, console, drawn every time (a frame that would
+// repeat the last one on its page is not left standing here); beside 4 page copies (target 1.5x).
 void BM_updatescreen(benchmark::State &state) {
     worldfixture();
+    vk::keepframes = false;
     besidememcpy(state, 4, SCREENBYTES, [] {
         vk::setcamera(vk::hero);
         vk::updatescreen();
     });
 }
 BENCHMARK(BM_updatescreen)->UseManualTime();
+
+// The same frame again while nothing it is drawn from has changed: left standing on its page.
+void BM_updatescreen_standing(benchmark::State &state) {
+    worldfixture();
+    besidememcpy(state, 4, SCREENBYTES, [] {
+        vk::setcamera(vk::hero);
+        vk::updatescreen();
+    });
+}
+BENCHMARK(BM_updatescreen_standing)->UseManualTime();
 
 // A full map read and rendered into its three layers; beside 4 page copies (target < 1 ms).
 void BM_loadmap(benchmark::State &state) {

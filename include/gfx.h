@@ -89,6 +89,19 @@ extern const bool HAVEAVX2;
 // Whether it has AVX-512 with its instructions on 32-byte registers (AVX-512VL), asked likewise.
 extern const bool HAVEAVX512VL;
 
+// ---------------------------------------------------------------- a page's picture kept
+// A routine that draws the whole work page from state it can compare marks the page when done.
+// While nothing has drawn on any page or into any picture since, on the same work page with the
+// same text state, the page still holds what it drew, and drawing it again may be left out.
+struct pagemark {
+    unsigned long long stamp = 0;        // the count of drawings when marked; 0 marks nothing
+    int page = -1, textbg = -1, textcol = -1, textrow = -1;
+};
+pagemark markworkpage();                 // the work page as it is now
+bool workpageasmarked(const pagemark &m);   // nothing drawn since m, on the same page and text state
+// Code that writes a picture's bytes itself (not through the drawing routines) calls this after.
+void touchedpictures();
+
 // ---------------------------------------------------------------- keyboard, time, chance
 int keydown(int scancode);               // -1 while held, else 0
 long long keypresses(int scancode);      // times the key has gone down since the layer's reset

@@ -4,6 +4,8 @@
 #include <cstdint>
 #include <string>
 
+#include "charrecord.h"
+#include "chars.h"
 #include "gfx.h"
 #include "image.h"
 
@@ -64,6 +66,18 @@ struct consolelook {
     rowspans spans;
 };
 extern consolelook consolespans;          // worked out again when the picture changes
+// The last frame composed by spans and what it was drawn from besides the pictures: while none
+// of it has changed and the work page is as it was marked then, the page still holds the frame.
+struct composedframe {
+    pagemark page;
+    int32_t camx = 0, camy = 0, hero = 0;
+    std::array<charrecord, CHARSLOTS> chars{};
+};
+extern std::array<composedframe, NUMPAGES> lastframes;   // one for each page
+// Whether a frame that would come out as the last one did is left standing (on at start; tests
+// turn it off to check that the frames are the same either way).
+extern bool keepframes;
+extern long long framesleftstanding;      // frames left standing so far
 // The frame of updatescreen after its camera clamp, drawn only where each layer can be seen;
 // false when it cannot be drawn that way (the screen is not open).
 bool composebyspans();

@@ -594,6 +594,66 @@ TEST_F(demoworld, every_walkthrough_frame_composed_by_spans_equals_the_plain_ste
     EXPECT_EQ(vk::flags[20], 1) << "the run reached the fight's end";
 }
 
+// The picture shown at each change of the visible page in a walkthrough run, with frames that
+// would repeat the last one on their page left standing or drawn every time.
+std::vector<uint64_t> shownpictures;
+
+void noteshownpicture() {
+    std::vector<uint8_t> page(64000);
+    vk::copypage(vk::visiblepagenumber(), page.data());
+    uint64_t h = 1469598103934665603ull;
+    for (uint8_t b : page) h = (h ^ b) * 1099511628211ull;
+    shownpictures.push_back(h);
+}
+
+std::vector<uint64_t> walkthroughpictures(const std::string &dir, bool keep, long long &stood) {
+    vk::backend watching = vk::headlessbackend;
+    watching.changed = noteshownpicture;
+    const vk::backend *old = vk::platform;
+    vk::platform = &watching;
+    vk::endprogramhook = [](int) { throw runover{}; };
+    std::string error;
+    EXPECT_TRUE(vk::readautoplay(PLAYDIR + "/walkthrough.play", vk::autoplay, error)) << error;
+    vk::autoplay.erase(std::remove_if(vk::autoplay.begin(), vk::autoplay.end(),
+                                      [](const vk::autoplaycommand &c) { return c.verb == "dump" || c.verb == "shot"; }),
+                       vk::autoplay.end());
+    EXPECT_EQ(chdir(GAMEDIR.c_str()), 0);
+    std::vector<vk::autoplaycommand> commands = vk::autoplay;
+    vk::resetall();
+    vk::resetheadless();
+    vk::autoplay = commands;
+    vk::autoplayends = true;
+    vk::options = vk::runoptions{};
+    vk::options.seeded = true;
+    vk::options.seed = 1;
+    vk::keepframes = keep;
+    shownpictures.clear();
+    try {
+        vk::startupsequence();
+    } catch (const runover &) {
+    }
+    stood = vk::framesleftstanding;
+    vk::platform = old;
+    EXPECT_EQ(chdir(dir.c_str()), 0);
+    return shownpictures;
+}
+
+TEST_F(demoworld, walkthrough_shows_the_same_pictures_with_frames_left_standing) {
+    long long stoodkept = 0, stoodplain = 0;
+    std::vector<uint64_t> kept = walkthroughpictures(dir, true, stoodkept);
+    std::vector<uint64_t> plain = walkthroughpictures(dir, false, stoodplain);
+    EXPECT_GT(plain.size(), 3000u);
+    EXPECT_GT(stoodkept, 1000) << "frames were left standing";
+    EXPECT_EQ(stoodplain, 0);
+    ASSERT_EQ(kept.size(), plain.size());
+    for (size_t i = 0; i < kept.size(); ++i)
+        if (kept[i] != plain[i]) {
+            ADD_FAILURE() << "picture " << i << " of " << kept.size() << " differs";
+            break;
+        }
+    EXPECT_EQ(vk::flags[20], 1) << "the run reached the fight's end";
+}
+
 // ---------------------------------------------------------------------------------------------
 // The peaceful path: the south edge, the ring left alone, a shut door, the chest's coin paid to
 // Grell, Marta's thanks and the end at home.

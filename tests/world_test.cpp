@@ -32,9 +32,13 @@ int layerpixel(vk::layerimage &l, int x, int y) { return vk::getpixel(l, x, y); 
 
 void setlayerpixel(vk::layerimage &l, int x, int y, int colour) {
     l.bytes[4 + static_cast<size_t>(y) * vk::LAYERSIZE + x] = static_cast<uint8_t>(colour);
+    vk::touchedpictures();
 }
 
-void filllayer(vk::layerimage &l, int colour) { std::memset(l.bytes.data() + 4, colour, 750 * 750); }
+void filllayer(vk::layerimage &l, int colour) {
+    std::memset(l.bytes.data() + 4, colour, 750 * 750);
+    vk::touchedpictures();
+}
 
 // A map file text: TILESET name, MAP with every cell given by f(x, y), END.
 template <class F>
@@ -720,6 +724,7 @@ void makeconsole(std::mt19937 &gen, int shape) {
             }
             vk::consolepic.bytes[4 + y * w + x] = open ? 0 : static_cast<uint8_t>(colour(gen));
         }
+    vk::touchedpictures();
 }
 
 class composition : public framecheck {
@@ -732,6 +737,7 @@ protected:
             vk::lowerlayer.bytes[4 + i] = static_cast<uint8_t>(colour(gen));
             vk::masklayer.bytes[4 + i] = pct(gen) < 80 ? 0 : static_cast<uint8_t>(colour(gen));
         }
+        vk::touchedpictures();
     }
 };
 
@@ -762,9 +768,106 @@ TEST_F(composition, a_changed_console_picture_is_looked_at_again) {
     expectplainframe("before");
     vk::consolepic.bytes[4 + 5 * 320 + 5] = 0;      // outside the window: now open
     vk::consolepic.bytes[4 + 50 * 320 + 50] = 33;   // inside it: now opaque
+    vk::touchedpictures();
     expectplainframe("after");
     vk::setimageheader(vk::consolepic, 100, 100);
     expectplainframe("smaller");
+}
+
+// A frame that would come out as the last one on its page is left standing; anything it is drawn
+// from changing, or a drawing on the page, draws it again. Each case composes a frame, makes its
+// change, composes again, and expects the page to be what the plain steps draw from the state as
+// it now is.
+TEST_F(composition, a_frame_stands_until_what_it_is_drawn_from_changes) {
+    auto onpage = [](int page, void (*draw)()) {
+        int work = vk::workpagenumber();
+        vk::setpages(page, -1);
+        draw();
+        vk::setpages(work, -1);
+    };
+    struct standcase {
+        const char *what;
+        void (*change)();
+        bool stands;
+    } cases[] = {
+        {"nothing", [] {}, true},
+        {"frames composed and drawn on the other pages", [] {
+             auto other = [] {
+                 vk::updatescreen();
+                 vk::fillbox(0, 0, 50, 50, 9);
+             };
+             int work = vk::workpagenumber();
+             for (int page : {1, 2}) {
+                 vk::setpages(page, -1);
+                 other();
+             }
+             vk::setpages(work, -1);
+         }, true},
+        {"the pages flipped and back", [] {
+             vk::setpages(0, 1);
+             vk::setpages(0, 0);
+         }, true},
+        {"a pixel drawn on the page", [] { vk::setpixel(100, 80, 3); }, false},
+        {"a line drawn on the page", [] { vk::drawline(20, 20, 60, 30, 4); }, false},
+        {"the camera moved", [] { ++vk::camx; }, false},
+        {"a character stepped", [] { vk::chars[0].x += 1; }, false},
+        {"a character's walking phase", [] { vk::chars[0].frame = 1; }, false},
+        {"a character turned", [] { vk::chars[0].dir = 2; }, false},
+        {"another character is the hero", [] { vk::hero = 3; }, false},
+        {"the text background", [] { vk::setcolor(15, 7); }, false},
+        {"the text cursor moved on another page", [] {
+             vk::setpages(2, -1);
+             vk::printtext("AB", false);
+             vk::setpages(0, -1);
+         }, false},
+        {"the ground blitted into", [] {
+             vk::spriteimage tile;
+             filltile(tile, 77);
+             vk::blit(vk::lowerlayer, 300, 300, tile);
+         }, false},
+        {"the overlay rendered anew from the map", [] {
+             vk::setpages(2, -1);
+             for (int s = 0; s < 20; ++s) filltile(vk::maskpics[s], 140 + s);
+             for (auto &column : vk::mapgrid) column.fill(3);
+             vk::updatemapimages();
+             vk::setpages(0, -1);
+         }, false},
+        {"a character's picture cut from another page", [] {
+             vk::setpages(2, -1);
+             vk::fillbox(0, 0, 15, 15, 55);
+             vk::cutimage(0, 0, 14, 14, vk::charpics[0]);
+             vk::setpages(0, -1);
+         }, false},
+        {"the console picture written in place", [] {
+             vk::consolepic.bytes[4 + 20 * 320 + 20] = 99;
+             vk::touchedpictures();
+         }, false},
+        {"the console picture given a new header", [] { vk::setimageheader(vk::consolepic, 320, 150); }, false},
+        {"frames not kept", [] { vk::keepframes = false; }, false},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        SetUp();
+        std::mt19937 gen(8);
+        makeconsole(gen, 0);
+        placechar(0, 300, 300);
+        placechar(3, 330, 290, 1);
+        vk::setpages(0, 0);
+        vk::setcamera(0);
+        vk::updatescreen();
+        c.change();
+        long long stood = vk::framesleftstanding;
+        unsigned long long stamp = vk::markworkpage().stamp;
+        vk::updatescreen();
+        EXPECT_EQ(vk::framesleftstanding - stood, c.stands ? 1 : 0);
+        EXPECT_EQ(vk::markworkpage().stamp == stamp, c.stands) << "the page drawn on";
+        EXPECT_EQ(vk::currentroutine, "drawconsole");
+        std::vector<uint8_t> page(64000), plain(64000);
+        vk::copypage(0, page.data());
+        onpage(1, plainframe);
+        vk::copypage(1, plain.data());
+        EXPECT_TRUE(page == plain) << "the frame is not the plain one";
+    }
 }
 
 // ================================================================ collision and exits

@@ -180,6 +180,7 @@ void resetframe() {
         cellpos[i] = 16 * i;
     }
     consolepic = screenimage{};
+    touchedpictures();
     workpage = 1;
     flipcount = 0;
     widereading = true;

@@ -160,7 +160,10 @@ void loadbitmap(const std::string &path, imageref dest) {
         readbmprle8(b);
     else
         readbmprows(b);
-    if (!dest.bytes) platform->changed();
+    if (dest.bytes)
+        touchedpictures();
+    else
+        platform->changed();
 }
 
 }  // namespace vk

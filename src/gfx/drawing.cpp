@@ -211,6 +211,14 @@ static inline void copyrow(uint8_t *d, const uint8_t *s, int n) {
     if (n > 0) std::memmove(d, s, n);
 }
 
+// After drawing on a target: the work page or a picture.
+static inline void touched(imageref target) {
+    if (target.bytes == nullptr)
+        touchedwork();
+    else
+        touchedpictures();
+}
+
 static void copyimage(imageref target, int x, int y, imageref img, bool transparent) {
     std::lock_guard<std::recursive_mutex> g(layerlock);
     surface dst;
@@ -226,7 +234,7 @@ static void copyimage(imageref target, int x, int y, imageref img, bool transpar
     size_t dspan = static_cast<size_t>(c.h - 1) * dst.w + c.w, sspan = static_cast<size_t>(c.h - 1) * w + c.w;
     if (!transparent && wide(c.w) && (d0 + dspan <= s0 || s0 + sspan <= d0)) {
         copyrowsavx2(d0, static_cast<size_t>(dst.w), s0, static_cast<size_t>(w), c.w, c.h);
-        if (target.bytes == nullptr) touchedwork();
+        touched(target);
         return;
     }
 #endif
@@ -238,7 +246,7 @@ static void copyimage(imageref target, int x, int y, imageref img, bool transpar
         else
             copyrow(d, s, c.w);
     }
-    if (target.bytes == nullptr) touchedwork();
+    touched(target);
 }
 
 // Copies n pixels like copyrow; false when one of them is colour 0.
@@ -446,6 +454,7 @@ void cutimage(int x1, int y1, int x2, int y2, imageref dest) {
     setimageheader(dest, w, h);
     const uint8_t *page = layer.pages[layer.work].data();
     for (int r = 0; r < h; ++r) std::memcpy(dest.bytes + 4 + r * w, page + (y1 + r) * SCREENW + x1, w);
+    touchedpictures();
 }
 
 int getpixel(imageref img, int x, int y) {

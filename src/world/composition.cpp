@@ -1,6 +1,8 @@
 // A world frame composed by spans: the console picture is looked at once for where the world can
 // show through it, and the frame draws ground, overlay and console only where each can be seen.
 #include <algorithm>
+#include <cstring>
+#include <type_traits>
 
 #include "battle.h"
 #include "frame.h"
@@ -10,6 +12,21 @@
 namespace vk {
 
 consolelook consolespans;
+std::array<composedframe, NUMPAGES> lastframes;
+bool keepframes = true;
+long long framesleftstanding = 0;
+
+// The character records compared as bytes: they hold no padding and nothing outside themselves.
+static_assert(std::has_unique_object_representations_v<charrecord>);
+
+// Whether the work page still holds the last frame composed on it, which this one would repeat.
+static bool framestands() {
+    int page = workpagenumber();
+    if (!keepframes || page < 0 || page >= NUMPAGES) return false;
+    const composedframe &lastframe = lastframes[static_cast<size_t>(page)];
+    return lastframe.camx == camx && lastframe.camy == camy && lastframe.hero == hero &&
+           std::memcmp(lastframe.chars.data(), chars.data(), sizeof chars) == 0 && workpageasmarked(lastframe.page);
+}
 
 // Width and height of an image that drawing would copy; 0 by 0 for one it would leave alone.
 static void drawnsize(imageref img, int &w, int &h) {
@@ -50,6 +67,12 @@ static void lookatconsole() {
 }
 
 bool composebyspans() {
+    if (framestands()) {
+        orderchars();   // what the frame leaves behind, as drawing it would
+        currentroutine = "drawconsole";
+        ++framesleftstanding;
+        return true;
+    }
     int lx = TILESIZE - camx, ly = TILESIZE - camy;
     int gw, gh;
     drawnsize(lowerlayer, gw, gh);
@@ -70,6 +93,12 @@ bool composebyspans() {
             continue;
         }
         transblit2spans(s, lx, ly, masklayer, 0, 0, consolepic);   // the overlay, the console over it
+        composedframe &lastframe = lastframes[static_cast<size_t>(workpagenumber())];
+        lastframe.page = markworkpage();
+        lastframe.camx = camx;
+        lastframe.camy = camy;
+        lastframe.hero = hero;
+        lastframe.chars = chars;
         return true;
     }
     return false;

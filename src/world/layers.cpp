@@ -68,6 +68,7 @@ static void renderlayer(layerimage &target, spritetable &table, int firstrow, in
     for (int y = firstrow; y < MAPCELLS; ++y)
         for (int x = 0; x < MAPCELLS; ++x)
             blittile(target, table, mapgrid[x][y], TILESIZE * x, TILESIZE * (y - shift));
+    touchedpictures();
 }
 
 // Renders mapgrid into the ground, collision and overlay layers (overlays one cell higher).

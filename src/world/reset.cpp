@@ -19,6 +19,9 @@ void resetworld() {
     camy = 0;
     charorder.fill(-1);
     consolespans = consolelook{};
+    lastframes.fill(composedframe{});
+    keepframes = true;
+    framesleftstanding = 0;
     actionx = 0;
     actiony = 0;
 }
