@@ -67,7 +67,7 @@ void worldfixture() {
 // repeat the last one on its page is not left standing here); beside 4 page copies (target 1.5x).
 void BM_updatescreen(benchmark::State &state) {
     worldfixture();
-    vk::keepframes = false;
+    vk::keptframes.keep = false;
     besidememcpy(state, 4, SCREENBYTES, [] {
         vk::setcamera(vk::hero);
         vk::updatescreen();

@@ -6,6 +6,7 @@
 #include <functional>
 #include <limits>
 #include <string>
+#include <vector>
 
 #include "image.h"
 
@@ -101,6 +102,21 @@ pagemark markworkpage();                 // the work page as it is now
 bool workpageasmarked(const pagemark &m);   // nothing drawn since m, on the same page and text state
 // Code that writes a picture's bytes itself (not through the drawing routines) calls this after.
 void touchedpictures();
+
+// A copy onto the work page by blit or transblit, as it would be made: the picture's storage,
+// its place and whether colour 0 is see-through.
+struct listeddraw {
+    const uint8_t *picture = nullptr;
+    int x = 0, y = 0;
+    bool transparent = false;
+    bool operator==(const listeddraw &o) const {
+        return picture == o.picture && x == o.x && y == o.y && transparent == o.transparent;
+    }
+};
+// While this points at a list, blit and transblit onto the work page add each copy that would
+// draw a pixel to it and draw nothing, so that a routine can learn what another would draw.
+// Other drawing goes on as ever.
+extern std::vector<listeddraw> *drawlisting;
 
 // ---------------------------------------------------------------- keyboard, time, chance
 int keydown(int scancode);               // -1 while held, else 0

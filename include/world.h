@@ -3,9 +3,8 @@
 #include <array>
 #include <cstdint>
 #include <string>
+#include <vector>
 
-#include "charrecord.h"
-#include "chars.h"
 #include "gfx.h"
 #include "image.h"
 
@@ -66,18 +65,22 @@ struct consolelook {
     rowspans spans;
 };
 extern consolelook consolespans;          // worked out again when the picture changes
-// The last frame composed by spans and what it was drawn from besides the pictures: while none
-// of it has changed and the work page is as it was marked then, the page still holds the frame.
+// The last frame composed by spans on a page and what it was drawn from besides the pictures:
+// while none of it has changed and the page is as it was marked then, it still holds the frame.
 struct composedframe {
     pagemark page;
-    int32_t camx = 0, camy = 0, hero = 0;
-    std::array<charrecord, CHARSLOTS> chars{};
+    int32_t camx = 0, camy = 0;
+    std::vector<listeddraw> characters;   // the characters' copies, in the order they were made
 };
-extern std::array<composedframe, NUMPAGES> lastframes;   // one for each page
-// Whether a frame that would come out as the last one did is left standing (on at start; tests
-// turn it off to check that the frames are the same either way).
-extern bool keepframes;
-extern long long framesleftstanding;      // frames left standing so far
+struct framekeeping {
+    std::array<composedframe, NUMPAGES> pages;   // the last frame on each page
+    std::vector<listeddraw> listed;              // the characters' copies of the frame to come
+    // Whether a frame that would come out as the last one on its page is left standing (on at
+    // start; tests turn it off to check that the frames are the same either way).
+    bool keep = true;
+    long long stood = 0;                         // frames left standing so far
+};
+extern framekeeping keptframes;
 // The frame of updatescreen after its camera clamp, drawn only where each layer can be seen;
 // false when it cannot be drawn that way (the screen is not open).
 bool composebyspans();

@@ -775,7 +775,7 @@ TEST_F(composition, a_changed_console_picture_is_looked_at_again) {
 }
 
 // A frame that would come out as the last one on its page is left standing; anything it is drawn
-// from changing, or a drawing on the page, draws it again. Each case composes a frame, makes its
+// from changing (but characters that are not drawn), or a drawing on the page, draws it again. Each case composes a frame, makes its
 // change, composes again, and expects the page to be what the plain steps draw from the state as
 // it now is.
 TEST_F(composition, a_frame_stands_until_what_it_is_drawn_from_changes) {
@@ -813,7 +813,8 @@ TEST_F(composition, a_frame_stands_until_what_it_is_drawn_from_changes) {
         {"a character stepped", [] { vk::chars[0].x += 1; }, false},
         {"a character's walking phase", [] { vk::chars[0].frame = 1; }, false},
         {"a character turned", [] { vk::chars[0].dir = 2; }, false},
-        {"another character is the hero", [] { vk::hero = 3; }, false},
+        {"a character off the screen walked", [] { vk::chars[5].x += 15; }, true},
+        {"a character above the band became the hero", [] { vk::hero = 4; }, false},
         {"the text background", [] { vk::setcolor(15, 7); }, false},
         {"the text cursor moved on another page", [] {
              vk::setpages(2, -1);
@@ -843,7 +844,7 @@ TEST_F(composition, a_frame_stands_until_what_it_is_drawn_from_changes) {
              vk::touchedpictures();
          }, false},
         {"the console picture given a new header", [] { vk::setimageheader(vk::consolepic, 320, 150); }, false},
-        {"frames not kept", [] { vk::keepframes = false; }, false},
+        {"frames not kept", [] { vk::keptframes.keep = false; }, false},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.what);
@@ -854,12 +855,14 @@ TEST_F(composition, a_frame_stands_until_what_it_is_drawn_from_changes) {
         placechar(3, 330, 290, 1);
         vk::setpages(0, 0);
         vk::setcamera(0);
+        placechar(4, vk::camx + 40, vk::camy - 5, 1);   // drawn only as the hero
+        placechar(5, vk::camx + 400, vk::camy + 50);    // right of the screen
         vk::updatescreen();
         c.change();
-        long long stood = vk::framesleftstanding;
+        long long stood = vk::keptframes.stood;
         unsigned long long stamp = vk::markworkpage().stamp;
         vk::updatescreen();
-        EXPECT_EQ(vk::framesleftstanding - stood, c.stands ? 1 : 0);
+        EXPECT_EQ(vk::keptframes.stood - stood, c.stands ? 1 : 0);
         EXPECT_EQ(vk::markworkpage().stamp == stamp, c.stands) << "the page drawn on";
         EXPECT_EQ(vk::currentroutine, "drawconsole");
         std::vector<uint8_t> page(64000), plain(64000);

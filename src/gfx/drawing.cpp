@@ -11,6 +11,7 @@
 namespace vk {
 
 bool widedrawing = true;
+std::vector<listeddraw> *drawlisting = nullptr;
 
 // A drawable surface: pixels, size and row stride.
 struct surface {
@@ -226,6 +227,10 @@ static void copyimage(imageref target, int x, int y, imageref img, bool transpar
     if (!sourcesize(img, w, h) || !targetsurface(target, dst)) return;
     cliprect c;
     if (!clipimage(dst, x, y, w, h, c)) return;
+    if (drawlisting && target.bytes == nullptr) {
+        drawlisting->push_back({img.bytes, x, y, transparent});
+        return;
+    }
     const uint8_t *src = img.bytes + 4;
     uint8_t *d0 = dst.pixels + static_cast<size_t>(c.dy) * dst.w + c.dx;
     const uint8_t *s0 = src + static_cast<size_t>(c.sy) * w + c.sx;

@@ -240,6 +240,7 @@ void resetgfx() {
     randomdrawcount = 0;
     waitpolls = 0;
     widedrawing = true;
+    drawlisting = nullptr;
     busynote.clear();
     seedrandom(0);
     resetterminal();

@@ -1,8 +1,6 @@
 // A world frame composed by spans: the console picture is looked at once for where the world can
 // show through it, and the frame draws ground, overlay and console only where each can be seen.
 #include <algorithm>
-#include <cstring>
-#include <type_traits>
 
 #include "battle.h"
 #include "frame.h"
@@ -12,20 +10,19 @@
 namespace vk {
 
 consolelook consolespans;
-std::array<composedframe, NUMPAGES> lastframes;
-bool keepframes = true;
-long long framesleftstanding = 0;
+framekeeping keptframes;
 
-// The character records compared as bytes: they hold no padding and nothing outside themselves.
-static_assert(std::has_unique_object_representations_v<charrecord>);
-
-// Whether the work page still holds the last frame composed on it, which this one would repeat.
-static bool framestands() {
-    int page = workpagenumber();
-    if (!keepframes || page < 0 || page >= NUMPAGES) return false;
-    const composedframe &lastframe = lastframes[static_cast<size_t>(page)];
-    return lastframe.camx == camx && lastframe.camy == camy && lastframe.hero == hero &&
-           std::memcmp(lastframe.chars.data(), chars.data(), sizeof chars) == 0 && workpageasmarked(lastframe.page);
+// The characters' copies the frame to come would make, listed without making them: the frame's
+// own two steps run, so the list is exactly what it draws.
+static void listcharacters(std::vector<listeddraw> &out) {
+    struct listing {
+        explicit listing(std::vector<listeddraw> &l) { drawlisting = &l; }
+        ~listing() { drawlisting = nullptr; }
+    };
+    out.clear();
+    listing on(out);
+    orderchars();
+    drawchars();
 }
 
 // Width and height of an image that drawing would copy; 0 by 0 for one it would leave alone.
@@ -67,11 +64,18 @@ static void lookatconsole() {
 }
 
 bool composebyspans() {
-    if (framestands()) {
-        orderchars();   // what the frame leaves behind, as drawing it would
-        currentroutine = "drawconsole";
-        ++framesleftstanding;
-        return true;
+    // The frame last composed on this page, when frames are kept: left standing if this one would
+    // repeat it (the steps that leave state behind have run in the listing, as drawing runs them).
+    int page = workpagenumber();
+    composedframe *last = keptframes.keep && page >= 0 && page < NUMPAGES ? &keptframes.pages[static_cast<size_t>(page)] : nullptr;
+    if (last) {
+        listcharacters(keptframes.listed);
+        if (last->camx == camx && last->camy == camy && keptframes.listed == last->characters &&
+            workpageasmarked(last->page)) {
+            currentroutine = "drawconsole";
+            ++keptframes.stood;
+            return true;
+        }
     }
     int lx = TILESIZE - camx, ly = TILESIZE - camy;
     int gw, gh;
@@ -93,12 +97,12 @@ bool composebyspans() {
             continue;
         }
         transblit2spans(s, lx, ly, masklayer, 0, 0, consolepic);   // the overlay, the console over it
-        composedframe &lastframe = lastframes[static_cast<size_t>(workpagenumber())];
-        lastframe.page = markworkpage();
-        lastframe.camx = camx;
-        lastframe.camy = camy;
-        lastframe.hero = hero;
-        lastframe.chars = chars;
+        if (last) {
+            last->page = markworkpage();
+            last->camx = camx;
+            last->camy = camy;
+            last->characters.swap(keptframes.listed);
+        }
         return true;
     }
     return false;

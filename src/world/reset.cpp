@@ -19,9 +19,7 @@ void resetworld() {
     camy = 0;
     charorder.fill(-1);
     consolespans = consolelook{};
-    lastframes.fill(composedframe{});
-    keepframes = true;
-    framesleftstanding = 0;
+    keptframes = framekeeping{};
     actionx = 0;
     actiony = 0;
 }
