@@ -626,13 +626,13 @@ std::vector<uint64_t> walkthroughpictures(const std::string &dir, bool keep, lon
     vk::options = vk::runoptions{};
     vk::options.seeded = true;
     vk::options.seed = 1;
-    vk::keepframes = keep;
+    vk::keptframes.keep = keep;
     shownpictures.clear();
     try {
         vk::startupsequence();
     } catch (const runover &) {
     }
-    stood = vk::framesleftstanding;
+    stood = vk::keptframes.stood;
     vk::platform = old;
     EXPECT_EQ(chdir(dir.c_str()), 0);
     return shownpictures;
