@@ -54,6 +54,7 @@ void worldfixture() {
         int x = i % 320, y = i / 320;
         vk::consolepic.bytes[4 + i] = x >= 15 && x <= 224 && y >= 15 && y <= 149 ? 0 : 9;
     }
+    vk::touchedpictures();
     for (int i = 0; i < vk::CHARSLOTS; ++i) {
         vk::chars[i].x = 300 + 15 * i;
         vk::chars[i].y = 300 + 8 * i;

@@ -102,6 +102,7 @@ pagemark markworkpage();                 // the work page as it is now
 bool workpageasmarked(const pagemark &m);   // nothing drawn since m, on the same page and text state
 // Code that writes a picture's bytes itself (not through the drawing routines) calls this after.
 void touchedpictures();
+unsigned long long picturesdrawn();      // moves on with every write into a picture
 
 // A copy onto the work page by blit or transblit, as it would be made: the picture's storage,
 // its place and whether colour 0 is see-through.

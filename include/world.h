@@ -58,11 +58,14 @@ void drawchars();                        // the characters in charorder, as a fr
 
 // ---------------------------------------------------------------- composition by spans
 // Where the world can show through the console picture: a span per screen row, and the header of
-// the picture it was worked out for.
+// the picture it was worked out for; the same spans parted into the rows where the picture is
+// see-through all along its span (`open`) and the others (`covered`), each empty on the other's
+// rows; and the count of picture writes when it was worked out.
 struct consolelook {
     bool looked = false;
     int width = 0, height = 0;
-    rowspans spans;
+    rowspans spans, open, covered;
+    unsigned long long pictures = 0;
 };
 extern consolelook consolespans;          // worked out again when the picture changes
 // The last frame composed by spans on a page and what it was drawn from besides the pictures:

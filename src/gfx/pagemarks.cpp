@@ -17,6 +17,11 @@ void touchedpictures() {
     drawings.pictures = ++drawings.count;
 }
 
+unsigned long long picturesdrawn() {
+    std::lock_guard<std::recursive_mutex> g(layerlock);
+    return drawings.pictures;
+}
+
 pagemark markworkpage() {
     std::lock_guard<std::recursive_mutex> g(layerlock);
     return {drawings.count, layer.work, layer.textbg, layer.textcol, layer.textrow};

@@ -41,24 +41,35 @@ static void lookatconsole() {
     consolespans.width = imagewidth(consolepic);
     consolespans.height = imageheight(consolepic);
     int cw = std::min(w, SCREENW), rows = std::min(h, SCREENH);
+    consolespans.pictures = picturesdrawn();
     rowspans &s = consolespans.spans;
     for (int row = 0; row < SCREENH; ++row) {
+        bool open = true;   // nothing of the picture within the row's span
         if (row >= rows) {   // below the picture the world shows across the whole row
             s.from[row] = 0;
             s.to[row] = SCREENW;
-            continue;
-        }
-        const uint8_t *p = consolepic.bytes.data() + 4 + static_cast<size_t>(row) * w;
-        int first = 0, last = cw - 1;
-        while (first < cw && p[first] != 0) ++first;
-        while (last >= first && p[last] != 0) --last;
-        if (cw < SCREENW) {   // right of the picture the world shows too
-            s.from[row] = static_cast<int16_t>(first);
-            s.to[row] = SCREENW;
         } else {
-            s.from[row] = static_cast<int16_t>(first < cw ? first : 0);
-            s.to[row] = static_cast<int16_t>(first < cw ? last + 1 : 0);
+            const uint8_t *p = consolepic.bytes.data() + 4 + static_cast<size_t>(row) * w;
+            int first = 0, last = cw - 1;
+            while (first < cw && p[first] != 0) ++first;
+            while (last >= first && p[last] != 0) --last;
+            if (cw < SCREENW) {   // right of the picture the world shows too
+                s.from[row] = static_cast<int16_t>(first);
+                s.to[row] = SCREENW;
+            } else {
+                s.from[row] = static_cast<int16_t>(first < cw ? first : 0);
+                s.to[row] = static_cast<int16_t>(first < cw ? last + 1 : 0);
+            }
+            // The picture's columns within the span: to its last open one, or to its right edge
+            // where the span goes on past the picture.
+            int end = cw < SCREENW ? cw : last + 1;
+            for (int x = first; x < end && open; ++x) open = p[x] == 0;
         }
+        rowspans &mine = open ? consolespans.open : consolespans.covered;
+        rowspans &other = open ? consolespans.covered : consolespans.open;
+        mine.from[row] = s.from[row];
+        mine.to[row] = s.to[row];
+        other.from[row] = other.to[row] = 0;
     }
     consolespans.looked = true;
 }
@@ -82,7 +93,7 @@ bool composebyspans() {
     drawnsize(lowerlayer, gw, gh);
     for (int attempt = 0; attempt < 2; ++attempt) {
         if (!consolespans.looked || consolespans.width != imagewidth(consolepic) ||
-            consolespans.height != imageheight(consolepic))
+            consolespans.height != imageheight(consolepic) || consolespans.pictures != picturesdrawn())
             lookatconsole();
         const rowspans &s = consolespans.spans;
         if (!clearspans(s, lx, ly, lx + gw, ly + gh)) return false;
@@ -96,7 +107,9 @@ bool composebyspans() {
             consolespans.looked = false;
             continue;
         }
-        transblit2spans(s, lx, ly, masklayer, 0, 0, consolepic);   // the overlay, the console over it
+        // The overlay, and the console over it on the rows where it shows within the spans.
+        transblit2spans(consolespans.covered, lx, ly, masklayer, 0, 0, consolepic);
+        transblitspans(consolespans.open, lx, ly, masklayer);
         if (last) {
             last->page = markworkpage();
             last->camx = camx;
