@@ -564,31 +564,40 @@ void compareflippedframe() {
 // The end of the run, thrown past the game's own handling of failures.
 struct runover {};
 
-TEST_F(demoworld, every_walkthrough_frame_composed_by_spans_equals_the_plain_steps) {
+// The walkthrough played headless without its dumps and shots, seeded as its recording is, with
+// `changed` called at every change of the visible page and frames kept or not.
+void playwalkthrough(const std::string &dir, void (*changed)(), bool keep) {
     vk::backend watching = vk::headlessbackend;
-    watching.changed = compareflippedframe;
+    watching.changed = changed;
     const vk::backend *old = vk::platform;
     vk::platform = &watching;
     vk::endprogramhook = [](int) { throw runover{}; };
     std::string error;
-    ASSERT_TRUE(vk::readautoplay(PLAYDIR + "/walkthrough.play", vk::autoplay, error)) << error;
-    vk::autoplay.erase(std::remove_if(vk::autoplay.begin(), vk::autoplay.end(),
-                                      [](const vk::autoplaycommand &c) { return c.verb == "dump" || c.verb == "shot"; }),
-                       vk::autoplay.end());
+    std::vector<vk::autoplaycommand> commands;
+    EXPECT_TRUE(vk::readautoplay(PLAYDIR + "/walkthrough.play", commands, error)) << error;
+    commands.erase(std::remove_if(commands.begin(), commands.end(),
+                                  [](const vk::autoplaycommand &c) { return c.verb == "dump" || c.verb == "shot"; }),
+                   commands.end());
+    EXPECT_EQ(chdir(GAMEDIR.c_str()), 0);
+    vk::resetall();
+    vk::resetheadless();
+    vk::autoplay = commands;
     vk::autoplayends = true;
     vk::options = vk::runoptions{};
     vk::options.seeded = true;
     vk::options.seed = 1;
-    ASSERT_EQ(chdir(GAMEDIR.c_str()), 0);
-    vk::resetall();
-    vk::resetheadless();
-    walkframes = framestats{};
+    vk::keptframes.keep = keep;
     try {
         vk::startupsequence();
     } catch (const runover &) {
     }
     vk::platform = old;
-    ASSERT_EQ(chdir(dir.c_str()), 0);
+    EXPECT_EQ(chdir(dir.c_str()), 0);
+}
+
+TEST_F(demoworld, every_walkthrough_frame_composed_by_spans_equals_the_plain_steps) {
+    walkframes = framestats{};
+    playwalkthrough(dir, compareflippedframe, true);
     EXPECT_GT(walkframes.compared, 3000);
     EXPECT_EQ(walkframes.differing, 0) << "first at " << walkframes.first;
     EXPECT_EQ(vk::flags[20], 1) << "the run reached the fight's end";
@@ -607,34 +616,9 @@ void noteshownpicture() {
 }
 
 std::vector<uint64_t> walkthroughpictures(const std::string &dir, bool keep, long long &stood) {
-    vk::backend watching = vk::headlessbackend;
-    watching.changed = noteshownpicture;
-    const vk::backend *old = vk::platform;
-    vk::platform = &watching;
-    vk::endprogramhook = [](int) { throw runover{}; };
-    std::string error;
-    EXPECT_TRUE(vk::readautoplay(PLAYDIR + "/walkthrough.play", vk::autoplay, error)) << error;
-    vk::autoplay.erase(std::remove_if(vk::autoplay.begin(), vk::autoplay.end(),
-                                      [](const vk::autoplaycommand &c) { return c.verb == "dump" || c.verb == "shot"; }),
-                       vk::autoplay.end());
-    EXPECT_EQ(chdir(GAMEDIR.c_str()), 0);
-    std::vector<vk::autoplaycommand> commands = vk::autoplay;
-    vk::resetall();
-    vk::resetheadless();
-    vk::autoplay = commands;
-    vk::autoplayends = true;
-    vk::options = vk::runoptions{};
-    vk::options.seeded = true;
-    vk::options.seed = 1;
-    vk::keptframes.keep = keep;
     shownpictures.clear();
-    try {
-        vk::startupsequence();
-    } catch (const runover &) {
-    }
+    playwalkthrough(dir, noteshownpicture, keep);
     stood = vk::keptframes.stood;
-    vk::platform = old;
-    EXPECT_EQ(chdir(dir.c_str()), 0);
     return shownpictures;
 }
 
