@@ -114,10 +114,14 @@ struct listeddraw {
         return picture == o.picture && x == o.x && y == o.y && transparent == o.transparent;
     }
 };
-// While this points at a list, blit and transblit onto the work page add each copy that would
-// draw a pixel to it and draw nothing, so that a routine can learn what another would draw.
-// Other drawing goes on as ever.
-extern std::vector<listeddraw> *drawlisting;
+// While `to` points at a list, blit and transblit onto the work page add each copy that would
+// draw a pixel to it, and make it only while `drawing`: a routine can learn what another draws,
+// or would draw. Other drawing goes on as ever.
+struct drawlist {
+    std::vector<listeddraw> *to = nullptr;
+    bool drawing = true;
+};
+extern drawlist drawlisting;
 
 // ---------------------------------------------------------------- keyboard, time, chance
 int keydown(int scancode);               // -1 while held, else 0

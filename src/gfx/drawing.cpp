@@ -11,7 +11,7 @@
 namespace vk {
 
 bool widedrawing = true;
-std::vector<listeddraw> *drawlisting = nullptr;
+drawlist drawlisting;
 
 // A drawable surface: pixels, size and row stride.
 struct surface {
@@ -227,9 +227,9 @@ static void copyimage(imageref target, int x, int y, imageref img, bool transpar
     if (!sourcesize(img, w, h) || !targetsurface(target, dst)) return;
     cliprect c;
     if (!clipimage(dst, x, y, w, h, c)) return;
-    if (drawlisting && target.bytes == nullptr) {
-        drawlisting->push_back({img.bytes, x, y, transparent});
-        return;
+    if (drawlisting.to && target.bytes == nullptr) {
+        drawlisting.to->push_back({img.bytes, x, y, transparent});
+        if (!drawlisting.drawing) return;
     }
     const uint8_t *src = img.bytes + 4;
     uint8_t *d0 = dst.pixels + static_cast<size_t>(c.dy) * dst.w + c.dx;

@@ -240,7 +240,7 @@ void resetgfx() {
     randomdrawcount = 0;
     waitpolls = 0;
     widedrawing = true;
-    drawlisting = nullptr;
+    drawlisting = drawlist{};
     busynote.clear();
     seedrandom(0);
     resetterminal();

@@ -12,15 +12,15 @@ namespace vk {
 consolelook consolespans;
 framekeeping keptframes;
 
-// The characters' copies the frame to come would make, listed without making them: the frame's
-// own two steps run, so the list is exactly what it draws.
-static void listcharacters(std::vector<listeddraw> &out) {
+// The frame's own two character steps, with the copies they make listed in `out` (and made only
+// when `drawing`), so that the list is exactly what the frame draws.
+static void listcharacters(std::vector<listeddraw> &out, bool drawing) {
     struct listing {
-        explicit listing(std::vector<listeddraw> &l) { drawlisting = &l; }
-        ~listing() { drawlisting = nullptr; }
+        listing(std::vector<listeddraw> &l, bool d) { drawlisting = {&l, d}; }
+        ~listing() { drawlisting = drawlist{}; }
     };
     out.clear();
-    listing on(out);
+    listing on(out, drawing);
     orderchars();
     drawchars();
 }
@@ -79,10 +79,9 @@ bool composebyspans() {
     // repeat it (the steps that leave state behind have run in the listing, as drawing runs them).
     int page = workpagenumber();
     composedframe *last = keptframes.keep && page >= 0 && page < NUMPAGES ? &keptframes.pages[static_cast<size_t>(page)] : nullptr;
-    if (last) {
-        listcharacters(keptframes.listed);
-        if (last->camx == camx && last->camy == camy && keptframes.listed == last->characters &&
-            workpageasmarked(last->page)) {
+    if (last && last->camx == camx && last->camy == camy && workpageasmarked(last->page)) {
+        listcharacters(keptframes.listed, false);
+        if (keptframes.listed == last->characters) {
             currentroutine = "drawconsole";
             ++keptframes.stood;
             return true;
@@ -98,8 +97,12 @@ bool composebyspans() {
         const rowspans &s = consolespans.spans;
         if (!clearspans(s, lx, ly, lx + gw, ly + gh)) return false;
         blitspans(s, lx, ly, lowerlayer);
-        orderchars();
-        drawchars();
+        if (last) {
+            listcharacters(keptframes.listed, true);   // drawn, and kept for the next frame's look
+        } else {
+            orderchars();
+            drawchars();
+        }
         currentroutine = "drawconsole";
         // A picture changed since it was looked at shows as a see-through pixel outside the
         // spans: look again and draw the frame anew.
