@@ -775,9 +775,9 @@ TEST_F(composition, a_changed_console_picture_is_looked_at_again) {
 }
 
 // A frame that would come out as the last one on its page is left standing; anything it is drawn
-// from changing (but characters that are not drawn), or a drawing on the page, draws it again. Each case composes a frame, makes its
-// change, composes again, and expects the page to be what the plain steps draw from the state as
-// it now is.
+// from changing (but characters that are not drawn), or a drawing on the page, draws it again.
+// Each case composes a frame, makes its change, composes again, and expects the page to be what
+// the plain steps draw from the state as it now is.
 TEST_F(composition, a_frame_stands_until_what_it_is_drawn_from_changes) {
     auto onpage = [](int page, void (*draw)()) {
         int work = vk::workpagenumber();
