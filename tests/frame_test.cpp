@@ -438,6 +438,10 @@ TEST_P(findingfields, find_what_reading_every_field_finds) {
         }
     }
     scanchunk = SCANCHUNK;
+    // More finds, and longer names, than the room made for them in advance holds.
+    std::string many;
+    for (int i = 0; i < 3000; ++i) many += "TAG," + std::string(20 + i % 12, static_cast<char>('a' + i % 26)) + (i % 3 ? "\r\n" : "\n");
+    comparefinds(many, keywords);
     // A line longer than the buffer, with the words in it and around it.
     comparefinds("TAG\n" + std::string(READCHUNK + 100, 'a') + ",TAG,\"ENDSCRIPT\"\r\nTAG", keywords);
     // Other words: one of them starting like another, both of two letters.
@@ -455,6 +459,9 @@ TEST_P(findingfields, find_the_same_at_every_stretch_and_chunk_edge) {
         std::string(1024, 'y') + "TAG," + std::string(1023, 'z') + ",TAG\r\n",   // fields at the limit
         "TAG," + std::string(1030, 'n') + "\r\nTAG,\"" + std::string(1024, 'q') + "\"\r\nTAG",   // long names
         "TAG, lead\r\nTAG,\"q n\"\r\nTAG,\r\nTAG\rTAG,a\"b\nTAG,x\rENDSCRIPT,TAG,\tt\nTAG,e,f\nTAG,",   // names of every kind
+        "TAG," + std::string(15, 'a') + "\r\nTAG," + std::string(16, 'b') + "\nTAG," + std::string(31, 'c') + "\r\nTAG," +
+            std::string(32, 'd') + ",x\r\nTAG," + std::string(33, 'e') + "\r",   // names about as long as a look
+        "  TAG,in\r\n\t TAG,\tt\n \r\n  ENDSCRIPT\r\nx, TAG,y\r\n\"\" TAG,z\n\t\tTAG",   // words after blanks
     };
     std::mt19937 gen(99);
     for (const std::string &tail : tails) {

@@ -816,22 +816,19 @@ static std::string_view shorttext(reader &r) {
     return readtextview(r);
 }
 
-// The finds being made: their list, and the text of the names with `used` of its bytes taken.
-// While the scan runs the text is kept at least 16 bytes longer than that, so that a short name
-// goes in by one 16-byte copy.
+// Room the text of the names keeps past the bytes used while the scan runs: the quick find
+// stores a name of up to 31 bytes as two 16-byte copies.
+constexpr size_t NAMEROOM = 32;
+
+// The finds being made: their list, and the text of the names with `used` of its bytes taken
+// (the text is kept at least NAMEROOM bytes longer than that).
 struct finding {
     fieldfinds &out;
     size_t used;
-    // Adds the n bytes at p as a name (`sixteen`: 16 bytes from p may be read); where it begins.
-    size_t addname(const char *p, size_t n, bool sixteen) {
-        if (used + n + 16 > out.names.size()) out.names.resize(std::max(out.names.size() * 2, used + n + 4096));
-        char *d = &out.names[used];
-#if defined(__SSE2__)
-        if (sixteen && n <= 16)
-            _mm_storeu_si128(reinterpret_cast<__m128i *>(d), _mm_loadu_si128(reinterpret_cast<const __m128i *>(p)));
-        else
-#endif
-            if (n > 0) std::memcpy(d, p, n);   // an empty name may have no bytes to point at
+    // Adds the n bytes at p as a name; where it begins.
+    size_t addname(const char *p, size_t n) {
+        if (used + n + NAMEROOM > out.names.size()) out.names.resize(std::max(out.names.size() * 2, used + n + 4096));
+        if (n > 0) std::memcpy(&out.names[used], p, n);   // an empty name may have no bytes to point at
         used += n;
         return used - n;
     }
@@ -847,7 +844,7 @@ static bool notefind(reader &r, int k, long long start, unsigned follow, finding
     f.start = start;
     if (follow >> k & 1) {
         std::string_view next = shorttext(r);
-        f.nextat = fs.addname(next.data(), next.size(), false);
+        f.nextat = fs.addname(next.data(), next.size());
         f.nextsize = static_cast<uint32_t>(next.size());
     }
     f.after = readoffset(r);
@@ -879,10 +876,11 @@ __attribute__((always_inline)) static inline bool mayspell(const char *p, const 
 
 #if defined(__SSE2__)
 // The usual find of a script, taken without the general look: word k's letters plainly at c,
-// where a field begins, ended by a comma or a line end, and a plain field after it where
-// `follow` asks for one. 1 when it was noted (the read position after it), 2 when noted but the
-// buffer then moved, 3 when no word is spelt there, 0 when the place is left to the general look
-// (nothing changed).
+// where a field begins, ended by a comma or a line end, and a plain name of up to 31 bytes after
+// it where `follow` asks for one, all inside the bytes held, with room for the find in the list
+// and for its name in the text. 1 when it was noted (the read position after it), 3 when no
+// word is spelt there, 0 when the place is left to the general look (nothing changed). It calls
+// nothing, so that the scan's loop keeps its values in registers.
 __attribute__((always_inline)) static inline int quickfind(reader &r, size_t c, const wordlist &wl, unsigned follow,
                                                            finding &fs) {
     const char *b = r.buffer.get();
@@ -899,52 +897,50 @@ __attribute__((always_inline)) static inline int quickfind(reader &r, size_t c, 
         size_t end = c + wl.w[k].size();
         if (end + 1 >= r.len) return 0;
         char sep = b[end];
-        size_t pos = end + 1;
+        size_t after = end + 1;
         if (sep == '\r')
-            pos += b[pos] == '\n';
+            after += b[after] == '\n';
         else if (sep != ',' && sep != '\n')
             return 0;
-        fieldfind &f = fs.out.list.emplace_back();
+        std::vector<fieldfind> &list = fs.out.list;
+        if (list.size() == list.capacity()) return 0;   // (so that emplace_back below never grows it)
+        size_t nextat = 0, nextsize = 0;
+        if (follow >> k & 1) {
+            // The name's stop among the 32 bytes from its start (one found past the bytes held
+            // fails the test below, as one that ends them does).
+            size_t pos = after;
+            if (pos >= r.len || isblank(b[pos]) || b[pos] == '"' || fs.used + NAMEROOM > fs.out.names.size()) return 0;
+            const __m128i comma = _mm_set1_epi8(','), lf = _mm_set1_epi8('\n'), cr = _mm_set1_epi8('\r'), quote = _mm_set1_epi8('"');
+            __m128i n0 = _mm_loadu_si128(reinterpret_cast<const __m128i *>(b + pos));
+            __m128i n1 = _mm_loadu_si128(reinterpret_cast<const __m128i *>(b + pos + 16));
+            auto stopsof = [&](__m128i x) {
+                __m128i hit = _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(x, comma), _mm_cmpeq_epi8(x, lf)),
+                                           _mm_or_si128(_mm_cmpeq_epi8(x, cr), _mm_cmpeq_epi8(x, quote)));
+                return static_cast<unsigned>(_mm_movemask_epi8(hit));
+            };
+            unsigned stops = stopsof(n0) | stopsof(n1) << 16;
+            if (!stops) return 0;
+            size_t p = pos + static_cast<size_t>(__builtin_ctz(stops));
+            if (p + 1 >= r.len || b[p] == '"') return 0;
+            after = p + 1 + static_cast<size_t>((b[p] == '\r') & (b[p + 1] == '\n'));
+            if (after >= r.len) return 0;   // nothing after it held: the general look sees whether the file ends there
+            char *d = &fs.out.names[fs.used];
+            _mm_storeu_si128(reinterpret_cast<__m128i *>(d), n0);
+            _mm_storeu_si128(reinterpret_cast<__m128i *>(d + 16), n1);
+            nextat = fs.used;
+            nextsize = p - pos;
+            fs.used += nextsize;
+        } else if (after >= r.len) {
+            return 0;
+        }
+        fieldfind &f = list.emplace_back();
         f.word = k;
         f.start = r.base + static_cast<long long>(c);
-        r.pos = pos;
-        if (follow >> k & 1) {
-            std::string_view next;
-            size_t limit = std::min(r.len, pos + TEXTFIELDMAX), p = limit;
-            if (pos < r.len && !isblank(b[pos]) && b[pos] != '"') {
-                // Names are short: the stop among the 16 bytes from the name's start, mostly (one
-                // found past the bytes held fails the test below, as one that ends them does).
-                __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i *>(b + pos));
-                __m128i hit = _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(v, _mm_set1_epi8(',')), _mm_cmpeq_epi8(v, _mm_set1_epi8('\n'))),
-                                           _mm_or_si128(_mm_cmpeq_epi8(v, _mm_set1_epi8('\r')), _mm_cmpeq_epi8(v, _mm_set1_epi8('"'))));
-                unsigned stops = static_cast<unsigned>(_mm_movemask_epi8(hit));
-                if (stops)
-                    p = pos + static_cast<size_t>(__builtin_ctz(stops));
-                else if (r.ended || r.len - pos >= TEXTFIELDMAX + 2)
-                    p = findstop<',', '\n', '\r', '"'>(b, pos, limit);
-            }
-            if (p < limit && p + 1 < r.len && b[p] != '"') {   // a plain field and its separator
-                next = std::string_view(b + pos, p - pos);
-                r.pos = p + 1 + static_cast<size_t>((b[p] == '\r') & (b[p + 1] == '\n'));
-                f.nextat = fs.addname(next.data(), next.size(), true);
-            } else {
-                long long base = r.base;
-                next = readtextview(r);
-                f.nextat = fs.addname(next.data(), next.size(), false);
-                if (r.base != base) {
-                    f.nextsize = static_cast<uint32_t>(next.size());
-                    f.after = readoffset(r);
-                    f.ended = r.pos == r.len && atend(r);
-                    return 2;
-                }
-            }
-            f.nextsize = static_cast<uint32_t>(next.size());
-        }
-        f.after = r.base + static_cast<long long>(r.pos);
-        if (r.pos < r.len) return 1;
-        long long base = r.base;
-        f.ended = atend(r);
-        return r.base == base ? 1 : 2;
+        f.nextat = nextat;
+        f.nextsize = static_cast<uint32_t>(nextsize);
+        f.after = r.base + static_cast<long long>(after);
+        r.pos = after;
+        return 1;
     }
     return maybe ? 0 : 3;
 }
@@ -997,33 +993,23 @@ __attribute__((target("avx2"))) static void collectavx2(reader &r, const wordlis
             size_t c = i + static_cast<size_t>(__builtin_ctzll(mask));
             mask &= mask - 1;
             if (c < r.pos || !mayspell<N>(b + c, wl)) continue;
-            if (c == r.pos || b[c - 1] == '\n' || b[c - 1] == '\r') {   // at a line's start, as words mostly are
-                int noted = quickfind(r, c, wl, follow, fs);
-                if (noted == 2) return;
-                if (noted == 3) continue;
-                if (noted == 1) {
-                    if (static_cast<unsigned char>(b[r.pos - 1]) > ',') return;   // a field cut by the limit
-                    if (r.pos >= i + 64) {
-                        moved = true;
-                        break;
-                    }
-                    looked = r.pos;   // a field begins there
-                    near = r.pos + REACH;
-                    continue;
-                }
+            // Words mostly stand at a line's start, after blanks at most: noted there and then.
+            // Any other place is left to findnext, so that this loop calls nothing and keeps
+            // its values in registers.
+            if (c > r.pos && b[c - 1] != '\n' && b[c - 1] != '\r') {
+                size_t s = c - 1;
+                while (s > r.pos && (b[s - 1] == ' ' || b[s - 1] == '\t')) --s;
+                if ((b[c - 1] != ' ' && b[c - 1] != '\t') || (s > r.pos && b[s - 1] != '\n' && b[s - 1] != '\r')) return;
             }
-            if (!spelt(b, c, to, wl)) continue;
-            size_t linestart = c;
-            while (linestart > r.pos && b[linestart - 1] != '\n' && b[linestart - 1] != '\r') --linestart;
-            r.pos = linestart;
-            long long start = 0;
-            int k = wholeword(r, linestart, c, wl, start);
-            if (k < 0 || !notefind(r, k, start, follow, fs)) return;
-            if (r.pos == 0 || static_cast<unsigned char>(b[r.pos - 1]) > ',') return;
+            int noted = quickfind(r, c, wl, follow, fs);
+            if (noted == 3) continue;
+            if (noted == 0) return;
             if (r.pos >= i + 64) {
                 moved = true;
                 break;
             }
+            looked = r.pos;   // a field begins there
+            near = r.pos + REACH;
         }
         if (moved && r.pos < i + 128) {   // just after a separator in the next stretch: on with it as it is
             i += 64;
