@@ -462,6 +462,7 @@ TEST_P(findingfields, find_the_same_at_every_stretch_and_chunk_edge) {
         "TAG," + std::string(15, 'a') + "\r\nTAG," + std::string(16, 'b') + "\nTAG," + std::string(31, 'c') + "\r\nTAG," +
             std::string(32, 'd') + ",x\r\nTAG," + std::string(33, 'e') + "\r",   // names about as long as a look
         "  TAG,in\r\n\t TAG,\tt\n \r\n  ENDSCRIPT\r\nx, TAG,y\r\n\"\" TAG,z\n\t\tTAG",   // words after blanks
+        "a,TAG,n1\r\nb,c,TAG,n2\n\"q\",TAG,n3\r\nd ,TAG,n4\r\n\"e,TAG,n5\r\n,TAG,n6\r\nTAG,TAG,n7\r\n",   // after other fields
     };
     std::mt19937 gen(99);
     for (const std::string &tail : tails) {

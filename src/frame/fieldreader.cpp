@@ -875,19 +875,20 @@ __attribute__((always_inline)) static inline bool mayspell(const char *p, const 
 }
 
 #if defined(__SSE2__)
-// The usual find of a script, taken without the general look: word k's letters plainly at c,
-// where a field begins, ended by a comma or a line end, and a plain name of up to 31 bytes after
-// it where `follow` asks for one, all inside the bytes held, with room for the find in the list
-// and for its name in the text. 1 when it was noted (the read position after it), 3 when no
-// word is spelt there, 0 when the place is left to the general look (nothing changed). It calls
-// nothing, so that the scan's loop keeps its values in registers.
+// The usual find of a script, taken without the general look, for a list of N words: word k's
+// letters plainly at c, where a field begins, ended by a comma or a line end, and a plain name of
+// up to 31 bytes after it where `follow` asks for one, all inside the bytes held, with room for
+// the find in the list and for its name in the text. 1 when it was noted (the read position
+// after it), 3 when no word is spelt there, 0 when the place is left to the general look
+// (nothing changed). It calls nothing, so that the scan's loop keeps its values in registers.
+template <int N>
 __attribute__((always_inline)) static inline int quickfind(reader &r, size_t c, const wordlist &wl, unsigned follow,
                                                            finding &fs) {
     const char *b = r.buffer.get();
     __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i *>(b + c));
     unsigned quotes = static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(v, _mm_set1_epi8('"'))));
     bool maybe = false;   // whether a word may still be spelt here across a quote
-    for (int k = 0; k < wl.n; ++k) {
+    for (int k = 0; k < N; ++k) {
         unsigned same = static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(v, wl.letters[k])));
         if (wl.w[k].size() > 16) maybe = true;
         if (wl.w[k].size() > 16 || (same & wl.all[k]) != wl.all[k]) {
@@ -993,15 +994,18 @@ __attribute__((target("avx2"))) static void collectavx2(reader &r, const wordlis
             size_t c = i + static_cast<size_t>(__builtin_ctzll(mask));
             mask &= mask - 1;
             if (c < r.pos || !mayspell<N>(b + c, wl)) continue;
-            // Words mostly stand at a line's start, after blanks at most: noted there and then.
-            // Any other place is left to findnext, so that this loop calls nothing and keeps
-            // its values in registers.
+            // Words mostly stand at a line's start: noted there and then, as they are after
+            // blanks or quote-free fields on their line (as wholeword takes them). Any other place
+            // is left to findnext, so that this loop calls nothing and keeps its values in registers.
             if (c > r.pos && b[c - 1] != '\n' && b[c - 1] != '\r') {
-                size_t s = c - 1;
-                while (s > r.pos && (b[s - 1] == ' ' || b[s - 1] == '\t')) --s;
-                if ((b[c - 1] != ' ' && b[c - 1] != '\t') || (s > r.pos && b[s - 1] != '\n' && b[s - 1] != '\r')) return;
+                bool blanks = true;
+                for (size_t s = c; s > r.pos && b[s - 1] != '\n' && b[s - 1] != '\r'; --s) {
+                    if (b[s - 1] == '"') return;
+                    if (b[s - 1] != ' ' && b[s - 1] != '\t') blanks = false;
+                }
+                if (!blanks && b[c - 1] != ',') return;
             }
-            int noted = quickfind(r, c, wl, follow, fs);
+            int noted = quickfind<N>(r, c, wl, follow, fs);
             if (noted == 3) continue;
             if (noted == 0) return;
             if (r.pos >= i + 64) {
