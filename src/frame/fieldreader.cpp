@@ -874,7 +874,7 @@ __attribute__((always_inline)) static inline bool mayspell(const char *p, const 
     return plain || ((y - 0x01010101u) & ~y & 0x80808080u) != 0;
 }
 
-#if defined(__SSE2__)
+#if defined(__x86_64__)
 // The usual find of a script, taken without the general look, for a list of N words: word k's
 // letters plainly at c, where a field begins, ended by a comma or a line end, and a plain name of
 // up to 31 bytes after it where `follow` asks for one, all inside the bytes held, with room for
@@ -882,19 +882,13 @@ __attribute__((always_inline)) static inline bool mayspell(const char *p, const 
 // after it), 3 when no word is spelt there, 0 when the place is left to the general look
 // (nothing changed). It calls nothing, so that the scan's loop keeps its values in registers.
 template <int N>
-__attribute__((always_inline)) static inline int quickfind(reader &r, size_t c, const wordlist &wl, unsigned follow,
-                                                           finding &fs) {
+__attribute__((always_inline, target("avx2"))) static inline int quickfind(reader &r, size_t c, const wordlist &wl,
+                                                                         unsigned follow, finding &fs) {
     const char *b = r.buffer.get();
     __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i *>(b + c));
-    unsigned quotes = static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(v, _mm_set1_epi8('"'))));
-    bool maybe = false;   // whether a word may still be spelt here across a quote
     for (int k = 0; k < N; ++k) {
         unsigned same = static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(v, wl.letters[k])));
-        if (wl.w[k].size() > 16) maybe = true;
-        if (wl.w[k].size() > 16 || (same & wl.all[k]) != wl.all[k]) {
-            maybe |= (quotes & wl.inside[k]) != 0;
-            continue;
-        }
+        if (wl.w[k].size() > 16 || (same & wl.all[k]) != wl.all[k]) continue;
         size_t end = c + wl.w[k].size();
         if (end + 1 >= r.len) return 0;
         char sep = b[end];
@@ -907,27 +901,20 @@ __attribute__((always_inline)) static inline int quickfind(reader &r, size_t c, 
         if (list.size() == list.capacity()) return 0;   // (so that emplace_back below never grows it)
         size_t nextat = 0, nextsize = 0;
         if (follow >> k & 1) {
-            // The name's stop among the 32 bytes from its start (one found past the bytes held
-            // fails the test below, as one that ends them does).
+            // The name's end: the first of its 32 bytes up to ',' (a comma, a line end, a quote,
+            // or a blank or other sign), taken where it is a comma or a line end. One found past
+            // the bytes held fails the test below, as one that ends them does; a name that starts
+            // with a blank or a line end is left to the general look, which passes them over.
             size_t pos = after;
-            if (pos >= r.len || isblank(b[pos]) || b[pos] == '"' || fs.used + NAMEROOM > fs.out.names.size()) return 0;
-            const __m128i comma = _mm_set1_epi8(','), lf = _mm_set1_epi8('\n'), cr = _mm_set1_epi8('\r'), quote = _mm_set1_epi8('"');
-            __m128i n0 = _mm_loadu_si128(reinterpret_cast<const __m128i *>(b + pos));
-            __m128i n1 = _mm_loadu_si128(reinterpret_cast<const __m128i *>(b + pos + 16));
-            auto stopsof = [&](__m128i x) {
-                __m128i hit = _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(x, comma), _mm_cmpeq_epi8(x, lf)),
-                                           _mm_or_si128(_mm_cmpeq_epi8(x, cr), _mm_cmpeq_epi8(x, quote)));
-                return static_cast<unsigned>(_mm_movemask_epi8(hit));
-            };
-            unsigned stops = stopsof(n0) | stopsof(n1) << 16;
-            if (!stops) return 0;
-            size_t p = pos + static_cast<size_t>(__builtin_ctz(stops));
-            if (p + 1 >= r.len || b[p] == '"') return 0;
+            if (pos >= r.len || isblank(b[pos]) || fs.used + NAMEROOM > fs.out.names.size()) return 0;
+            __m256i name = _mm256_loadu_si256(reinterpret_cast<const __m256i *>(b + pos));
+            unsigned low = static_cast<unsigned>(_mm256_movemask_epi8(_mm256_cmpgt_epi8(_mm256_set1_epi8(',' + 1), name)));
+            if (!low) return 0;
+            size_t p = pos + static_cast<size_t>(__builtin_ctz(low));
+            if (p + 1 >= r.len || (b[p] != ',' && b[p] != '\n' && b[p] != '\r')) return 0;
             after = p + 1 + static_cast<size_t>((b[p] == '\r') & (b[p + 1] == '\n'));
             if (after >= r.len) return 0;   // nothing after it held: the general look sees whether the file ends there
-            char *d = &fs.out.names[fs.used];
-            _mm_storeu_si128(reinterpret_cast<__m128i *>(d), n0);
-            _mm_storeu_si128(reinterpret_cast<__m128i *>(d + 16), n1);
+            _mm256_storeu_si256(reinterpret_cast<__m256i *>(&fs.out.names[fs.used]), name);
             nextat = fs.used;
             nextsize = p - pos;
             fs.used += nextsize;
@@ -943,7 +930,11 @@ __attribute__((always_inline)) static inline int quickfind(reader &r, size_t c, 
         r.pos = after;
         return 1;
     }
-    return maybe ? 0 : 3;
+    // No word plainly there: one may still be spelt across a quote.
+    unsigned quotes = static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(v, _mm_set1_epi8('"'))));
+    for (int k = 0; k < N; ++k)
+        if (wl.w[k].size() > 16 || (quotes & wl.inside[k]) != 0) return 0;
+    return 3;
 }
 #endif
 
