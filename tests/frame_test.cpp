@@ -444,8 +444,14 @@ TEST_P(findingfields, find_what_reading_every_field_finds) {
     comparefinds(many, keywords);
     // A line longer than the buffer, with the words in it and around it.
     comparefinds("TAG\n" + std::string(READCHUNK + 100, 'a') + ",TAG,\"ENDSCRIPT\"\r\nTAG", keywords);
-    // Other words: one of them starting like another, both of two letters.
+    // Other words: one of them starting like another, both of two letters; the keywords with a word
+    // whose first letter shares its low four bits with "TAG"'s, and with one that does not.
     for (int i = 0; i < 300; ++i) comparefinds(randomfields(gen, small(gen)), {"ab", "a\t", "qq"});
+    for (const std::vector<std::string> &words : {std::vector<std::string>{"TAG", "DTAG"}, {"ENDSCRIPT", "TAG", "AG"}})
+        for (int i = 0; i < 300; ++i) {
+            comparefinds(wordyfields(gen, small(gen)), words);
+            if (HasFatalFailure()) return;
+        }
 }
 
 // The words and what follows them at every place of the 16-, 32- and 64-byte stretches the wide

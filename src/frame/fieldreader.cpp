@@ -604,14 +604,23 @@ constexpr int AORBANDC = 0xa8;   // (a | b) & c
 // The places among 32 bytes where a word may begin: first letter, then second letter or quote,
 // after a byte up to ',' (or anywhere, with `anywhere`). Bytes from 0x80 on are taken for ones a
 // field may begin after too: more places to look at, never fewer. With `LOGIC3` the masks are
-// put together by three-input logic, in fewer instructions.
-template <int N, bool LOGIC3>
+// put together by three-input logic, in fewer instructions. With `TABLE`, first[0] and second[0]
+// are the words' letters by the low four bits of their first letters (see lettertables), looked
+// up for every byte at once: one lookup and one compare for each letter, whatever N is.
+template <int N, bool LOGIC3, bool TABLE = false>
 __attribute__((target("avx2"))) static inline unsigned placesat32(const char *p, const __m256i *first, const __m256i *second,
                                                                   bool anywhere) {
     const __m256i quote = _mm256_set1_epi8('"');
     __m256i v = _mm256_loadu_si256(reinterpret_cast<const __m256i *>(p));
     __m256i next = _mm256_loadu_si256(reinterpret_cast<const __m256i *>(p + 1));
     __m256i quoted = _mm256_cmpeq_epi8(next, quote);
+    if (TABLE) {
+        __m256i lead = _mm256_cmpeq_epi8(_mm256_shuffle_epi8(first[0], v), v);
+        __m256i then = _mm256_cmpeq_epi8(_mm256_shuffle_epi8(second[0], v), next);
+        __m256i hit = LOGIC3 ? logic3<AANDBORC>(lead, then, quoted) : _mm256_and_si256(lead, _mm256_or_si256(then, quoted));
+        if (!anywhere) hit = _mm256_and_si256(hit, belowcomma(p - 1));
+        return static_cast<unsigned>(_mm256_movemask_epi8(hit));
+    }
     __m256i hit[N];   // word k may begin there
     for (int k = 0; k < N; ++k) {
         __m256i a = _mm256_cmpeq_epi8(v, first[k]), b = _mm256_cmpeq_epi8(next, second[k]);
@@ -939,12 +948,42 @@ __attribute__((always_inline, target("avx2"))) static inline int quickfind(reade
 #endif
 
 #if defined(__x86_64__)
+// Whether placesat32's TABLE form fits the words: no two of their first letters share their low
+// four bits, and none is from 0x80 on.
+static bool tablesfit(const wordlist &wl) {
+    unsigned used = 0;
+    for (int k = 0; k < wl.n; ++k) {
+        unsigned char c = static_cast<unsigned char>(wl.w[k][0]);
+        if (c >= 0x80 || (used >> (c & 15) & 1)) return false;
+        used |= 1u << (c & 15);
+    }
+    return true;
+}
+
+// The tables of placesat32's TABLE form for words that fit it, in both halves of each: at the
+// low four bits of each word's first letter, that letter and the word's second; elsewhere a first
+// letter that no byte with those low bits has below 0x80 (the lookup gives 0 for bytes from 0x80
+// on, which then differ too).
+__attribute__((target("avx2"))) static void lettertables(const wordlist &wl, __m256i &first, __m256i &second) {
+    alignas(16) unsigned char lead[16], then[16] = {};
+    for (int n = 0; n < 16; ++n) lead[n] = static_cast<unsigned char>(0x80 | n);
+    for (int k = 0; k < wl.n; ++k) {
+        unsigned char c = static_cast<unsigned char>(wl.w[k][0]);
+        lead[c & 15] = c;
+        then[c & 15] = static_cast<unsigned char>(wl.w[k][1]);
+    }
+    first = _mm256_broadcastsi128_si256(_mm_load_si128(reinterpret_cast<const __m128i *>(lead)));
+    second = _mm256_broadcastsi128_si256(_mm_load_si128(reinterpret_cast<const __m128i *>(then)));
+}
+#endif
+
+#if defined(__x86_64__)
 // findfields over the bytes held, 64 at a time, for N words: the candidates of each stretch are
 // worked out once, and every word that stands as a whole field on its line is noted there and
 // then. Returns at the first case left to findnext (a word whose line needs reading field by
 // field, a read position that no field separator precedes, a buffer that moved), or where the
 // bytes held that can be looked at end; the read position is then where findnext goes on.
-template <int N, bool LOGIC3>
+template <int N, bool LOGIC3, bool TABLE>
 __attribute__((target("avx2"))) static void collectavx2(reader &r, const wordlist &wl, unsigned follow,
                                                         finding &fs) {
     if (r.pos == 0) return;
@@ -953,6 +992,7 @@ __attribute__((target("avx2"))) static void collectavx2(reader &r, const wordlis
         first[k] = _mm256_set1_epi8(wl.w[k][0]);
         second[k] = _mm256_set1_epi8(wl.w[k][1]);
     }
+    if (TABLE) lettertables(wl, first[0], second[0]);
     const char *b = r.buffer.get();
     size_t to = r.ended ? r.len : r.len - std::min(r.len, wl.longest + 2);
     // A field begins no earlier than `floor`: the read position, or the start of a line. Only a
@@ -967,16 +1007,16 @@ __attribute__((target("avx2"))) static void collectavx2(reader &r, const wordlis
     while (i + 65 <= to) {
         uint64_t mask;
         if (i <= near) {   // the usual stretch, near where a field began
-            mask = static_cast<uint64_t>(placesat32<N, LOGIC3>(b + i + 32, first, second, false)) << 32 |
-                   placesat32<N, LOGIC3>(b + i, first, second, false);
+            mask = static_cast<uint64_t>(placesat32<N, LOGIC3, TABLE>(b + i + 32, first, second, false)) << 32 |
+                   placesat32<N, LOGIC3, TABLE>(b + i, first, second, false);
         } else {
             size_t floor = near - REACH;
             floor = afterlastend(b, std::max(floor, looked), i, floor);
             near = floor + REACH;
             looked = i;
             bool anywhere = i > near;
-            mask = static_cast<uint64_t>(placesat32<N, LOGIC3>(b + i + 32, first, second, anywhere)) << 32 |
-                   placesat32<N, LOGIC3>(b + i, first, second, anywhere);
+            mask = static_cast<uint64_t>(placesat32<N, LOGIC3, TABLE>(b + i + 32, first, second, anywhere)) << 32 |
+                   placesat32<N, LOGIC3, TABLE>(b + i, first, second, anywhere);
         }
         mask |= atread;
         atread = 0;
@@ -1031,11 +1071,18 @@ __attribute__((target("avx2"))) static void collectavx2(reader &r, const wordlis
 // collectavx2 for the number of words given, with three-input logic where the processor has it.
 template <bool LOGIC3>
 static void collectwidewith(reader &r, const wordlist &wl, unsigned follow, finding &fs) {
+    if (wl.n > 1 && tablesfit(wl)) {   // the words' letters by table, as a script's keywords fit it
+        switch (wl.n) {
+            case 2: return collectavx2<2, LOGIC3, true>(r, wl, follow, fs);
+            case 3: return collectavx2<3, LOGIC3, true>(r, wl, follow, fs);
+            default: return collectavx2<4, LOGIC3, true>(r, wl, follow, fs);
+        }
+    }
     switch (wl.n) {
-        case 1: return collectavx2<1, LOGIC3>(r, wl, follow, fs);
-        case 2: return collectavx2<2, LOGIC3>(r, wl, follow, fs);
-        case 3: return collectavx2<3, LOGIC3>(r, wl, follow, fs);
-        default: return collectavx2<4, LOGIC3>(r, wl, follow, fs);
+        case 1: return collectavx2<1, LOGIC3, false>(r, wl, follow, fs);
+        case 2: return collectavx2<2, LOGIC3, false>(r, wl, follow, fs);
+        case 3: return collectavx2<3, LOGIC3, false>(r, wl, follow, fs);
+        default: return collectavx2<4, LOGIC3, false>(r, wl, follow, fs);
     }
 }
 static void collectwide(reader &r, const wordlist &wl, unsigned follow, finding &fs) {
