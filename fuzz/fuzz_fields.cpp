@@ -62,7 +62,7 @@ void comparefinds() {
         vk::reader all = vk::openread(FILEPATH);
         vk::fieldfinds found;
         vk::findfields(all, WORDS, 2, 1u, found);
-        const std::vector<vk::fieldfind> &got = found.list;
+        const vk::findlist &got = found.list;
         vk::closeread(all);
         vkfuzz::require(got.size() == expected.size(), "findfields finds another number of words than findfield");
         for (size_t i = 0; i < got.size(); ++i)

@@ -1,8 +1,10 @@
 // Start-up, shutdown report, game loop and pacing, the text field reader, run options.
 #pragma once
+#include <algorithm>
 #include <array>
 #include <cstdint>
 #include <cstdio>
+#include <cstring>
 #include <memory>
 #include <stdexcept>
 #include <string>
@@ -150,9 +152,66 @@ struct uninitialised : std::allocator<T> {
         ::new (static_cast<void *>(p)) U(std::forward<A>(a)...);
     }
 };
+// The list of a file's finds: a vector's reading side, and room that findfields fills in place
+// (`room`, then `took` for the finds written there), so that the scan's own position in it is not
+// a vector's, read back from memory after every store.
+class findlist {
+public:
+    findlist() = default;
+    findlist(findlist &&o) noexcept : items(std::move(o.items)), count(std::exchange(o.count, 0)), cap(std::exchange(o.cap, 0)) {}
+    findlist &operator=(findlist &&o) noexcept {
+        items = std::move(o.items);
+        count = std::exchange(o.count, 0);
+        cap = std::exchange(o.cap, 0);
+        return *this;
+    }
+    size_t size() const { return count; }
+    size_t capacity() const { return cap; }
+    bool empty() const { return count == 0; }
+    fieldfind *data() { return items(); }
+    const fieldfind *data() const { return items(); }
+    fieldfind *begin() { return data(); }
+    fieldfind *end() { return data() + count; }
+    const fieldfind *begin() const { return data(); }
+    const fieldfind *end() const { return data() + count; }
+    fieldfind &operator[](size_t i) { return data()[i]; }
+    const fieldfind &operator[](size_t i) const { return data()[i]; }
+    fieldfind &front() { return data()[0]; }
+    fieldfind &back() { return data()[count - 1]; }
+    const fieldfind &front() const { return data()[0]; }
+    const fieldfind &back() const { return data()[count - 1]; }
+    void clear() { count = 0; }
+    // Room for n finds in all, those held kept.
+    void reserve(size_t n) {
+        if (n <= cap) return;
+        storage grown(n);
+        if (count > 0) std::memcpy(static_cast<void *>(grown()), items(), count * sizeof(fieldfind));
+        items = std::move(grown);
+        cap = n;
+    }
+    fieldfind &emplace_back() {
+        if (count == cap) reserve(std::max<size_t>(16, cap * 2));
+        return *::new (static_cast<void *>(items() + count++)) fieldfind();
+    }
+    // The room after the finds held, up to the capacity; `took` counts the n finds made there
+    // (each made by a placement new) into the list.
+    fieldfind *room() { return items() + count; }
+    void took(size_t n) { count += n; }
+
+private:
+    // Bytes for finds not made yet, with their alignment.
+    struct storage {
+        std::unique_ptr<unsigned char[]> bytes;
+        storage() = default;
+        explicit storage(size_t n) : bytes(new unsigned char[n * sizeof(fieldfind)]) {}
+        fieldfind *operator()() const { return reinterpret_cast<fieldfind *>(bytes.get()); }
+    };
+    storage items;
+    size_t count = 0, cap = 0;
+};
 // The finds of one file, with the fields read after followed words one after another in `names`.
 struct fieldfinds {
-    std::vector<fieldfind> list;
+    findlist list;
     std::vector<char, uninitialised<char>> names;
     std::string_view next(const fieldfind &f) const { return std::string_view(names.data(), names.size()).substr(f.nextat, f.nextsize); }
 };

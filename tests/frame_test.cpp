@@ -387,7 +387,7 @@ void comparefinds(const std::string &content, const std::vector<std::string> &wo
         reader rr = openread("KARVELT\\f.txt");
         fieldfinds found;
         findfields(rr, views.data(), static_cast<int>(views.size()), follow, found);
-        const std::vector<fieldfind> &got = found.list;
+        const findlist &got = found.list;
         ASSERT_EQ(readoffset(rr), static_cast<long long>(content.size())) << "follow " << follow;
         closeread(rr);
         ASSERT_EQ(got.size(), all.size()) << "follow " << follow;

@@ -96,7 +96,7 @@ static reader emptyreader(size_t capacity) {
     char *block = new char[capacity + BUFFERSLACK + PLACEROOM];
     r.buffer = std::unique_ptr<char[], bufferblock>(nullptr, bufferblock{block});
     placebuffer(r, nullptr, 0);   // places the buffer in its block and zeroes its slack
-    r.stops.reset(new uint64_t[capacity / 64 + 1]());
+    r.stops.reset(new uint64_t[capacity / 64 + 1]);   // worked out before they are read (see markedwords)
     return r;
 }
 
@@ -884,30 +884,40 @@ __attribute__((always_inline)) static inline bool mayspell(const char *p, const 
 }
 
 #if defined(__x86_64__)
-// The usual find of a script, taken without the general look, for a list of N words: word k's
-// letters plainly at c, where a field begins, ended by a comma or a line end, and a plain name of
-// up to 31 bytes after it where `follow` asks for one, all inside the bytes held, with room for
-// the find in the list and for its name in the text. 1 when it was noted (the read position
-// after it), 3 when no word is spelt there, 0 when the place is left to the general look
-// (nothing changed). It calls nothing, so that the scan's loop keeps its values in registers.
+// Where the scan stands while it runs, held apart from the reader and the list of finds so that
+// the compiler keeps it in registers (as far as it knows, a store into the names' text could
+// change anything else in memory).
+struct scanplace {
+    size_t pos;                // the read position
+    fieldfind *put, *full;     // where the next find goes in the list's room, and the room's end
+    char *names;               // the text of the names
+    size_t used, size;         // its bytes taken, and all its bytes
+};
+
+// The usual find of a script, taken without the general look, for a list of N words in the
+// bytes b[0, len) at file offset `base`: word k's letters plainly at c, where a field begins,
+// ended by a comma or a line end, and a plain name of up to 31 bytes after it where `follow`
+// asks for one, all inside the bytes held, with room for the find in the list and for its name
+// in the text. 1 when it was noted (the read position after it), 3 when no word is spelt there,
+// 0 when the place is left to the general look (nothing changed). It calls nothing, so that the
+// scan's loop keeps its values in registers.
 template <int N>
-__attribute__((always_inline, target("avx2"))) static inline int quickfind(reader &r, size_t c, const wordlist &wl,
-                                                                         unsigned follow, finding &fs) {
-    const char *b = r.buffer.get();
+__attribute__((always_inline, target("avx2"))) static inline int quickfind(const char *b, size_t len, long long base,
+                                                                         size_t c, const wordlist &wl, unsigned follow,
+                                                                         scanplace &st) {
     __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i *>(b + c));
     for (int k = 0; k < N; ++k) {
         unsigned same = static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(v, wl.letters[k])));
         if (wl.w[k].size() > 16 || (same & wl.all[k]) != wl.all[k]) continue;
         size_t end = c + wl.w[k].size();
-        if (end + 1 >= r.len) return 0;
+        if (end + 1 >= len) return 0;
         char sep = b[end];
         size_t after = end + 1;
         if (sep == '\r')
             after += b[after] == '\n';
         else if (sep != ',' && sep != '\n')
             return 0;
-        std::vector<fieldfind> &list = fs.out.list;
-        if (list.size() == list.capacity()) return 0;   // (so that emplace_back below never grows it)
+        if (st.put == st.full) return 0;
         size_t nextat = 0, nextsize = 0;
         if (follow >> k & 1) {
             // The name's end: the first of its 32 bytes up to ',' (a comma, a line end, a quote,
@@ -915,28 +925,24 @@ __attribute__((always_inline, target("avx2"))) static inline int quickfind(reade
             // the bytes held fails the test below, as one that ends them does; a name that starts
             // with a blank or a line end is left to the general look, which passes them over.
             size_t pos = after;
-            if (pos >= r.len || isblank(b[pos]) || fs.used + NAMEROOM > fs.out.names.size()) return 0;
+            if (pos >= len || isblank(b[pos]) || st.used + NAMEROOM > st.size) return 0;
             __m256i name = _mm256_loadu_si256(reinterpret_cast<const __m256i *>(b + pos));
             unsigned low = static_cast<unsigned>(_mm256_movemask_epi8(_mm256_cmpgt_epi8(_mm256_set1_epi8(',' + 1), name)));
             if (!low) return 0;
             size_t p = pos + static_cast<size_t>(__builtin_ctz(low));
-            if (p + 1 >= r.len || (b[p] != ',' && b[p] != '\n' && b[p] != '\r')) return 0;
+            if (p + 1 >= len || (b[p] != ',' && b[p] != '\n' && b[p] != '\r')) return 0;
             after = p + 1 + static_cast<size_t>((b[p] == '\r') & (b[p + 1] == '\n'));
-            if (after >= r.len) return 0;   // nothing after it held: the general look sees whether the file ends there
-            _mm256_storeu_si256(reinterpret_cast<__m256i *>(&fs.out.names[fs.used]), name);
-            nextat = fs.used;
+            if (after >= len) return 0;   // nothing after it held: the general look sees whether the file ends there
+            _mm256_storeu_si256(reinterpret_cast<__m256i *>(st.names + st.used), name);
+            nextat = st.used;
             nextsize = p - pos;
-            fs.used += nextsize;
-        } else if (after >= r.len) {
+            st.used += nextsize;
+        } else if (after >= len) {
             return 0;
         }
-        fieldfind &f = list.emplace_back();
-        f.word = k;
-        f.start = r.base + static_cast<long long>(c);
-        f.nextat = nextat;
-        f.nextsize = static_cast<uint32_t>(nextsize);
-        f.after = r.base + static_cast<long long>(after);
-        r.pos = after;
+        ::new (static_cast<void *>(st.put++)) fieldfind{base + static_cast<long long>(c), base + static_cast<long long>(after),
+                                                         nextat, static_cast<uint32_t>(nextsize), k, false};
+        st.pos = after;
         return 1;
     }
     // No word plainly there: one may still be spelt across a quote.
@@ -984,9 +990,8 @@ __attribute__((target("avx2"))) static void lettertables(const wordlist &wl, __m
 // field, a read position that no field separator precedes, a buffer that moved), or where the
 // bytes held that can be looked at end; the read position is then where findnext goes on.
 template <int N, bool LOGIC3, bool TABLE>
-__attribute__((target("avx2"))) static void collectavx2(reader &r, const wordlist &wl, unsigned follow,
-                                                        finding &fs) {
-    if (r.pos == 0) return;
+__attribute__((always_inline, target("avx2"))) static inline void collectin(const reader &r, const wordlist &wl,
+                                                                          unsigned follow, scanplace &st) {
     __m256i first[N], second[N];
     for (int k = 0; k < N; ++k) {
         first[k] = _mm256_set1_epi8(wl.w[k][0]);
@@ -994,13 +999,15 @@ __attribute__((target("avx2"))) static void collectavx2(reader &r, const wordlis
     }
     if (TABLE) lettertables(wl, first[0], second[0]);
     const char *b = r.buffer.get();
-    size_t to = r.ended ? r.len : r.len - std::min(r.len, wl.longest + 2);
+    const size_t len = r.len;
+    const long long base = r.base;
+    size_t to = r.ended ? len : len - std::min(len, wl.longest + 2);
     // A field begins no earlier than `floor`: the read position, or the start of a line. Only a
     // stretch so far from it that the length limit may end a field inside lets a field begin
     // after any byte; the line ends before the stretch are then looked for, once each byte. The
     // scan keeps `near`, the last start of a stretch not so far: floor plus the limit less a stretch.
     constexpr size_t REACH = TEXTFIELDMAX - 64;
-    size_t i = r.pos, near = r.pos + REACH, looked = r.pos;
+    size_t i = st.pos, near = st.pos + REACH, looked = st.pos;
     uint64_t atread = 0;
     for (int k = 0; k < N; ++k)
         if (i + 1 < to && b[i] == wl.w[k][0] && (b[i + 1] == wl.w[k][1] || b[i + 1] == '"')) atread = 1;
@@ -1024,36 +1031,36 @@ __attribute__((target("avx2"))) static void collectavx2(reader &r, const wordlis
         while (mask) {
             size_t c = i + static_cast<size_t>(__builtin_ctzll(mask));
             mask &= mask - 1;
-            if (c < r.pos || !mayspell<N>(b + c, wl)) continue;
+            if (c < st.pos || !mayspell<N>(b + c, wl)) continue;
             // Words mostly stand at a line's start: noted there and then, as they are after
             // blanks or quote-free fields on their line (as wholeword takes them). Any other place
             // is left to findnext, so that this loop calls nothing and keeps its values in registers.
-            if (c > r.pos && b[c - 1] != '\n' && b[c - 1] != '\r') {
+            if (c > st.pos && b[c - 1] != '\n' && b[c - 1] != '\r') {
                 bool blanks = true;
-                for (size_t s = c; s > r.pos && b[s - 1] != '\n' && b[s - 1] != '\r'; --s) {
+                for (size_t s = c; s > st.pos && b[s - 1] != '\n' && b[s - 1] != '\r'; --s) {
                     if (b[s - 1] == '"') return;
                     if (b[s - 1] != ' ' && b[s - 1] != '\t') blanks = false;
                 }
                 if (!blanks && b[c - 1] != ',') return;
             }
-            int noted = quickfind<N>(r, c, wl, follow, fs);
+            int noted = quickfind<N>(b, len, base, c, wl, follow, st);
             if (noted == 3) continue;
             if (noted == 0) return;
-            if (r.pos >= i + 64) {
+            if (st.pos >= i + 64) {
                 moved = true;
                 break;
             }
-            looked = r.pos;   // a field begins there
-            near = r.pos + REACH;
+            looked = st.pos;   // a field begins there
+            near = st.pos + REACH;
         }
-        if (moved && r.pos < i + 128) {   // just after a separator in the next stretch: on with it as it is
+        if (moved && st.pos < i + 128) {   // just after a separator in the next stretch: on with it as it is
             i += 64;
             looked = i;
             near = i + REACH;
             continue;
         }
         if (moved) {   // on from the read position, as a fresh look from there would go
-            i = looked = r.pos;
+            i = looked = st.pos;
             near = i + REACH;
             for (int k = 0; k < N; ++k)
                 if (i + 1 < to && b[i] == wl.w[k][0] && (b[i + 1] == wl.w[k][1] || b[i + 1] == '"')) atread = 1;
@@ -1064,8 +1071,20 @@ __attribute__((target("avx2"))) static void collectavx2(reader &r, const wordlis
     // The whole lines looked at since the last word are passed over (none when the last word's
     // field ends past the stretches looked at).
     size_t end = i;
-    while (end > r.pos && b[end - 1] != '\n' && b[end - 1] != '\r') --end;
-    r.pos = std::max(r.pos, end);
+    while (end > st.pos && b[end - 1] != '\n' && b[end - 1] != '\r') --end;
+    st.pos = std::max(st.pos, end);
+}
+
+template <int N, bool LOGIC3, bool TABLE>
+__attribute__((target("avx2"))) static void collectavx2(reader &r, const wordlist &wl, unsigned follow,
+                                                        finding &fs) {
+    if (r.pos == 0) return;
+    findlist &list = fs.out.list;
+    scanplace st{r.pos, list.room(), list.data() + list.capacity(), fs.out.names.data(), fs.used, fs.out.names.size()};
+    collectin<N, LOGIC3, TABLE>(r, wl, follow, st);
+    list.took(static_cast<size_t>(st.put - list.room()));
+    fs.used = st.used;
+    r.pos = st.pos;
 }
 
 // collectavx2 for the number of words given, with three-input logic where the processor has it.
