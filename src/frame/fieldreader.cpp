@@ -925,12 +925,12 @@ __attribute__((always_inline, target("avx2"))) static inline int quickfind(const
             // the bytes held fails the test below, as one that ends them does; a name that starts
             // with a blank or a line end is left to the general look, which passes them over.
             size_t pos = after;
-            if (pos >= len || isblank(b[pos]) || st.used + NAMEROOM > st.size) return 0;
+            if (pos >= len || st.used + NAMEROOM > st.size) return 0;
             __m256i name = _mm256_loadu_si256(reinterpret_cast<const __m256i *>(b + pos));
             unsigned low = static_cast<unsigned>(_mm256_movemask_epi8(_mm256_cmpgt_epi8(_mm256_set1_epi8(',' + 1), name)));
             if (!low) return 0;
             size_t p = pos + static_cast<size_t>(__builtin_ctz(low));
-            if (p + 1 >= len || (b[p] != ',' && b[p] != '\n' && b[p] != '\r')) return 0;
+            if (p + 1 >= len || (b[p] != ',' && (p == pos || (b[p] != '\n' && b[p] != '\r')))) return 0;
             after = p + 1 + static_cast<size_t>((b[p] == '\r') & (b[p + 1] == '\n'));
             if (after >= len) return 0;   // nothing after it held: the general look sees whether the file ends there
             _mm256_storeu_si256(reinterpret_cast<__m256i *>(st.names + st.used), name);
