@@ -583,12 +583,26 @@ __attribute__((always_inline)) static inline bool spelt(const char *b, size_t c,
 }
 
 #if defined(__x86_64__)
-// Bytes below ',' + 1 as signed bytes (from 0x80 on among them): all ones there. Written out so
-// that it stays one compare (the compiler's own form takes two).
-__attribute__((target("avx2"))) static inline __m256i belowcomma(const char *p) {
-    __m256i limit = _mm256_set1_epi8(',' + 1), below;
+// The 32 bytes at p below ',' + 1 as signed bytes (from 0x80 on among them): all ones there.
+// Written out so that it stays one compare (the compiler's own form takes two); `limit` is
+// commalimit(), made once by the caller (made here, the compiler makes it anew for every compare).
+__attribute__((target("avx2"))) static inline __m256i belowcomma(const char *p, __m256i limit) {
+    __m256i below;
     asm("vpcmpgtb %2, %1, %0" : "=x"(below) : "x"(limit), "m"(*reinterpret_cast<const __m256i *>(p)));
     return below;
+}
+// belowcomma of 32 bytes held in a register.
+__attribute__((target("avx2"))) static inline __m256i belowcommain(__m256i v, __m256i limit) {
+    __m256i below;
+    asm("vpcmpgtb %2, %1, %0" : "=x"(below) : "x"(limit), "x"(v));
+    return below;
+}
+// ',' + 1 in every byte, the limit belowcomma compares with, hidden from the compiler so that it
+// keeps it in a register instead of making it again.
+__attribute__((target("avx2"))) static inline __m256i commalimit() {
+    __m256i limit = _mm256_set1_epi8(',' + 1);
+    asm("" : "+x"(limit));
+    return limit;
 }
 
 // The three-input logic of a, b and c by the truth table `TABLE`, in one instruction
@@ -609,7 +623,7 @@ constexpr int AORBANDC = 0xa8;   // (a | b) & c
 // up for every byte at once: one lookup and one compare for each letter, whatever N is.
 template <int N, bool LOGIC3, bool TABLE = false>
 __attribute__((target("avx2"))) static inline unsigned placesat32(const char *p, const __m256i *first, const __m256i *second,
-                                                                  bool anywhere) {
+                                                                  bool anywhere, __m256i limit) {
     const __m256i quote = _mm256_set1_epi8('"');
     __m256i v = _mm256_loadu_si256(reinterpret_cast<const __m256i *>(p));
     __m256i next = _mm256_loadu_si256(reinterpret_cast<const __m256i *>(p + 1));
@@ -618,7 +632,7 @@ __attribute__((target("avx2"))) static inline unsigned placesat32(const char *p,
         __m256i lead = _mm256_cmpeq_epi8(_mm256_shuffle_epi8(first[0], v), v);
         __m256i then = _mm256_cmpeq_epi8(_mm256_shuffle_epi8(second[0], v), next);
         __m256i hit = LOGIC3 ? logic3<AANDBORC>(lead, then, quoted) : _mm256_and_si256(lead, _mm256_or_si256(then, quoted));
-        if (!anywhere) hit = _mm256_and_si256(hit, belowcomma(p - 1));
+        if (!anywhere) hit = _mm256_and_si256(hit, belowcomma(p - 1, limit));
         return static_cast<unsigned>(_mm256_movemask_epi8(hit));
     }
     __m256i hit[N];   // word k may begin there
@@ -630,13 +644,13 @@ __attribute__((target("avx2"))) static inline unsigned placesat32(const char *p,
     for (int k = 1; k + 1 < N; ++k) some = _mm256_or_si256(some, hit[k]);
     __m256i any;
     if (N == 1)
-        any = anywhere ? hit[0] : _mm256_and_si256(hit[0], belowcomma(p - 1));
+        any = anywhere ? hit[0] : _mm256_and_si256(hit[0], belowcomma(p - 1, limit));
     else if (anywhere)
         any = _mm256_or_si256(some, hit[N - 1]);
     else if (LOGIC3)
-        any = logic3<AORBANDC>(some, hit[N - 1], belowcomma(p - 1));
+        any = logic3<AORBANDC>(some, hit[N - 1], belowcomma(p - 1, limit));
     else
-        any = _mm256_and_si256(_mm256_or_si256(some, hit[N - 1]), belowcomma(p - 1));
+        any = _mm256_and_si256(_mm256_or_si256(some, hit[N - 1]), belowcomma(p - 1, limit));
     return static_cast<unsigned>(_mm256_movemask_epi8(any));
 }
 
@@ -647,10 +661,10 @@ struct candidates32 {
 };
 template <int N>
 __attribute__((target("avx2"))) static inline candidates32 lookat32(const char *p, const __m256i *first, const __m256i *second,
-                                                                    bool anywhere) {
+                                                                    bool anywhere, __m256i limit) {
     __m256i v = _mm256_loadu_si256(reinterpret_cast<const __m256i *>(p));
     __m256i ends = _mm256_or_si256(_mm256_cmpeq_epi8(v, _mm256_set1_epi8('\n')), _mm256_cmpeq_epi8(v, _mm256_set1_epi8('\r')));
-    return {placesat32<N, false>(p, first, second, anywhere), !_mm256_testz_si256(ends, ends)};
+    return {placesat32<N, false>(p, first, second, anywhere, limit), !_mm256_testz_si256(ends, ends)};
 }
 
 // firstspelt 32 bytes at a time from i on (i > 0, a place where a field may begin) for N words;
@@ -664,6 +678,7 @@ __attribute__((target("avx2"))) static size_t firstspeltavx2(const char *b, size
         first[k] = _mm256_set1_epi8(wl.w[k][0]);
         second[k] = _mm256_set1_epi8(wl.w[k][1]);
     }
+    const __m256i limit = commalimit();
     // sinceend: no less than the bytes from the start of the line to i. A line long enough for
     // the length limit to end a field inside it lets a field begin after any byte: such a stretch
     // is looked at without the test of the byte before.
@@ -674,8 +689,8 @@ __attribute__((target("avx2"))) static size_t firstspeltavx2(const char *b, size
         if (i + 1 < to && b[i] == wl.w[k][0] && (b[i + 1] == wl.w[k][1] || b[i + 1] == '"')) atread = 1;
     for (; i + 65 <= to; i += 64) {
         bool anywhere = sinceend + 64 > TEXTFIELDMAX;
-        candidates32 low = lookat32<N>(b + i, first, second, anywhere);
-        candidates32 high = lookat32<N>(b + i + 32, first, second, anywhere);
+        candidates32 low = lookat32<N>(b + i, first, second, anywhere, limit);
+        candidates32 high = lookat32<N>(b + i + 32, first, second, anywhere, limit);
         uint64_t mask = (static_cast<uint64_t>(high.mask) << 32 | low.mask) | atread;
         atread = 0;
         for (; mask; mask &= mask - 1) {
@@ -895,7 +910,7 @@ struct scanplace {
 };
 
 // The usual find of a script, taken without the general look, for a list of N words in the
-// bytes b[0, len) at file offset `base`: word k's letters plainly at c, where a field begins,
+// bytes b[0, len) at file offset `base` (`limit` as belowcomma takes it): word k's letters plainly at c, where a field begins,
 // ended by a comma or a line end, and a plain name of up to 31 bytes after it where `follow`
 // asks for one, all inside the bytes held, with room for the find in the list and for its name
 // in the text. 1 when it was noted (the read position after it), 3 when no word is spelt there,
@@ -904,7 +919,7 @@ struct scanplace {
 template <int N>
 __attribute__((always_inline, target("avx2"))) static inline int quickfind(const char *b, size_t len, long long base,
                                                                          size_t c, const wordlist &wl, unsigned follow,
-                                                                         scanplace &st) {
+                                                                         __m256i limit, scanplace &st) {
     __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i *>(b + c));
     for (int k = 0; k < N; ++k) {
         unsigned same = static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(v, wl.letters[k])));
@@ -927,7 +942,7 @@ __attribute__((always_inline, target("avx2"))) static inline int quickfind(const
             size_t pos = after;
             if (pos >= len || st.used + NAMEROOM > st.size) return 0;
             __m256i name = _mm256_loadu_si256(reinterpret_cast<const __m256i *>(b + pos));
-            unsigned low = static_cast<unsigned>(_mm256_movemask_epi8(_mm256_cmpgt_epi8(_mm256_set1_epi8(',' + 1), name)));
+            unsigned low = static_cast<unsigned>(_mm256_movemask_epi8(belowcommain(name, limit)));
             if (!low) return 0;
             size_t p = pos + static_cast<size_t>(__builtin_ctz(low));
             if (p + 1 >= len || (b[p] != ',' && (p == pos || (b[p] != '\n' && b[p] != '\r')))) return 0;
@@ -998,6 +1013,7 @@ __attribute__((always_inline, target("avx2"))) static inline void collectin(cons
         second[k] = _mm256_set1_epi8(wl.w[k][1]);
     }
     if (TABLE) lettertables(wl, first[0], second[0]);
+    const __m256i limit = commalimit();
     const char *b = r.buffer.get();
     const size_t len = r.len;
     const long long base = r.base;
@@ -1014,16 +1030,16 @@ __attribute__((always_inline, target("avx2"))) static inline void collectin(cons
     while (i + 65 <= to) {
         uint64_t mask;
         if (i <= near) {   // the usual stretch, near where a field began
-            mask = static_cast<uint64_t>(placesat32<N, LOGIC3, TABLE>(b + i + 32, first, second, false)) << 32 |
-                   placesat32<N, LOGIC3, TABLE>(b + i, first, second, false);
+            mask = static_cast<uint64_t>(placesat32<N, LOGIC3, TABLE>(b + i + 32, first, second, false, limit)) << 32 |
+                   placesat32<N, LOGIC3, TABLE>(b + i, first, second, false, limit);
         } else {
             size_t floor = near - REACH;
             floor = afterlastend(b, std::max(floor, looked), i, floor);
             near = floor + REACH;
             looked = i;
             bool anywhere = i > near;
-            mask = static_cast<uint64_t>(placesat32<N, LOGIC3, TABLE>(b + i + 32, first, second, anywhere)) << 32 |
-                   placesat32<N, LOGIC3, TABLE>(b + i, first, second, anywhere);
+            mask = static_cast<uint64_t>(placesat32<N, LOGIC3, TABLE>(b + i + 32, first, second, anywhere, limit)) << 32 |
+                   placesat32<N, LOGIC3, TABLE>(b + i, first, second, anywhere, limit);
         }
         mask |= atread;
         atread = 0;
@@ -1043,7 +1059,7 @@ __attribute__((always_inline, target("avx2"))) static inline void collectin(cons
                 }
                 if (!blanks && b[c - 1] != ',') return;
             }
-            int noted = quickfind<N>(b, len, base, c, wl, follow, st);
+            int noted = quickfind<N>(b, len, base, c, wl, follow, limit, st);
             if (noted == 3) continue;
             if (noted == 0) return;
             if (st.pos >= i + 64) {
