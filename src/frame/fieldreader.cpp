@@ -841,7 +841,7 @@ static std::string_view shorttext(reader &r) {
 }
 
 // Room the text of the names keeps past the bytes used while the scan runs: the quick find
-// stores a name of up to 31 bytes as two 16-byte copies.
+// stores a name of up to 31 bytes by one 32-byte copy.
 constexpr size_t NAMEROOM = 32;
 
 // The finds being made: their list, and the text of the names with `used` of its bytes taken
@@ -910,12 +910,12 @@ struct scanplace {
 };
 
 // The usual find of a script, taken without the general look, for a list of N words in the
-// bytes b[0, len) at file offset `base` (`limit` as belowcomma takes it): word k's letters plainly at c, where a field begins,
-// ended by a comma or a line end, and a plain name of up to 31 bytes after it where `follow`
-// asks for one, all inside the bytes held, with room for the find in the list and for its name
-// in the text. 1 when it was noted (the read position after it), 3 when no word is spelt there,
-// 0 when the place is left to the general look (nothing changed). It calls nothing, so that the
-// scan's loop keeps its values in registers.
+// bytes b[0, len) at file offset `base` (`limit` as belowcomma takes it): word k's letters
+// plainly at c, where a field begins, ended by a comma or a line end, and a plain name of up to
+// 31 bytes after it where `follow` asks for one, all inside the bytes held, with room for the
+// find in the list and for its name in the text. 1 when it was noted (the read position after
+// it), 3 when no word is spelt there, 0 when the place is left to the general look (nothing
+// changed). It calls nothing, so that the scan's loop keeps its values in registers.
 template <int N>
 __attribute__((always_inline, target("avx2"))) static inline int quickfind(const char *b, size_t len, long long base,
                                                                          size_t c, const wordlist &wl, unsigned follow,
