@@ -167,20 +167,15 @@ public:
     }
     size_t size() const { return count; }
     size_t capacity() const { return cap; }
-    bool empty() const { return count == 0; }
     fieldfind *data() { return items(); }
     const fieldfind *data() const { return items(); }
     fieldfind *begin() { return data(); }
     fieldfind *end() { return data() + count; }
     const fieldfind *begin() const { return data(); }
     const fieldfind *end() const { return data() + count; }
-    fieldfind &operator[](size_t i) { return data()[i]; }
     const fieldfind &operator[](size_t i) const { return data()[i]; }
-    fieldfind &front() { return data()[0]; }
-    fieldfind &back() { return data()[count - 1]; }
     const fieldfind &front() const { return data()[0]; }
     const fieldfind &back() const { return data()[count - 1]; }
-    void clear() { count = 0; }
     // Room for n finds in all, those held kept.
     void reserve(size_t n) {
         if (n <= cap) return;
