@@ -37,6 +37,7 @@ constexpr int KEY_SHIFT = 0x2A;
 constexpr int KEY_RSHIFT = 0x36;
 constexpr int KEY_ALT = 0x38;
 constexpr int KEY_ENTER = 0x1C;
+constexpr int KEY_BACKSPACE = 0x0E;
 constexpr int KEY_F1 = 0x3B;             // F1 to F10 follow one another: 0x3B + n - 1
 constexpr int KEY_F5 = 0x3F;             // saves the game
 constexpr int KEY_F9 = 0x43;             // loads it

@@ -6,7 +6,6 @@
 #include <cstdlib>
 #include <exception>
 #include <fstream>
-#include <iterator>
 #include <sstream>
 
 #include "gfx.h"
@@ -18,62 +17,16 @@ std::vector<autoplaycommand> autoplay;
 bool autoplayends = false;
 
 bool autoplaykey(const std::string &name, int &scancode, int &keystroke) {
-    struct named {
-        const char *name;
-        int scancode, keystroke;
-    };
-    static const named specials[] = {
-        {"esc", 0x01, 27},         {"space", 0x39, 32},       {"enter", 0x1C, 13},
-        {"backspace", 0x0E, 8},    {"up", 0x48, 256 + 0x48},  {"down", 0x50, 256 + 0x50},
-        {"left", 0x4B, 256 + 0x4B}, {"right", 0x4D, 256 + 0x4D}, {"'", 0x28, '\''},
-        {".", 0x34, '.'},          {",", 0x33, ','},          {";", 0x27, ';'},
-        {"#", 0x2B, '#'},          {"[", 0x1A, '['},          {"]", 0x1B, ']'},
-        {"tab", 0x0F, 9},          {"ctrl", 0x1D, NOKEYSTROKE}, {"shift", 0x2A, NOKEYSTROKE},
-        {"alt", 0x38, NOKEYSTROKE}, {"f11", 0x57, NOKEYSTROKE}, {"f12", 0x58, NOKEYSTROKE},
-        // The rest of the PC keyboard, so that a recording names every key a window reports.
-        {"-", 0x0C, '-'},          {"=", 0x0D, '='},          {"`", 0x29, '`'},
-        {"/", 0x35, '/'},          {"rshift", 0x36, NOKEYSTROKE}, {"kp*", 0x37, '*'},
-        {"capslock", 0x3A, NOKEYSTROKE}, {"numlock", 0x45, NOKEYSTROKE}, {"scrolllock", 0x46, NOKEYSTROKE},
-        {"home", 0x47, 256 + 0x47}, {"pageup", 0x49, 256 + 0x49}, {"kp-", 0x4A, '-'},
-        {"kp5", 0x4C, NOKEYSTROKE}, {"kp+", 0x4E, '+'},     {"end", 0x4F, 256 + 0x4F},
-        {"pagedown", 0x51, 256 + 0x51}, {"insert", 0x52, 256 + 0x52}, {"delete", 0x53, 256 + 0x53},
-        {"oem102", 0x56, NOKEYSTROKE},
-    };
-    for (const named &n : specials)
-        if (name == n.name) {
-            scancode = n.scancode;
-            keystroke = n.keystroke;
-            return true;
-        }
-    // F1 to F10 are special keys with keystrokes of their own; F11 and F12 only have a held state.
-    for (int n = 1; n <= 10; ++n)
-        if (name == "f" + std::to_string(n)) {
-            scancode = 0x3B + n - 1;
-            keystroke = 256 + scancode;
-            return true;
-        }
-    if (name.size() != 1) return false;
-    char c = name[0];
-    // Set-1 scancodes of the letter and digit keys.
-    static const char *letters = "abcdefghijklmnopqrstuvwxyz";
-    static const int lettercodes[26] = {0x1E, 0x30, 0x2E, 0x20, 0x12, 0x21, 0x22, 0x23, 0x17, 0x24, 0x25, 0x26, 0x32,
-                                        0x31, 0x18, 0x19, 0x10, 0x13, 0x1F, 0x14, 0x16, 0x2F, 0x11, 0x2D, 0x15, 0x2C};
-    if (c >= 'a' && c <= 'z') {
-        scancode = lettercodes[c - letters[0]];
-        keystroke = c;
-        return true;
-    }
-    if (c >= '1' && c <= '9') {
-        scancode = 0x02 + (c - '1');
-        keystroke = c;
-        return true;
-    }
-    if (c == '0') {
-        scancode = 0x0B;
-        keystroke = c;
-        return true;
-    }
-    return false;
+    const pckey *k = pckeynamed(name);
+    if (!k) return false;
+    scancode = k->scancode;
+    keystroke = k->keystroke();
+    return true;
+}
+
+std::string autoplaykeyname(int scancode) {
+    const pckey *k = pckeyof(scancode);
+    return k ? k->name : "";
 }
 
 // A whole number within lo..hi, the whole of the text; false otherwise.
@@ -103,22 +56,6 @@ static std::string mousearguments(autoplaycommand &c, const std::string &rest) {
     } else {
         c.value = a == "left" ? MOUSELEFT : a == "right" ? MOUSERIGHT : 0;
         if (c.value == 0 || !b.empty()) return c.verb + " needs left or right";
-    }
-    return "";
-}
-
-std::string autoplaykeyname(int scancode) {
-    static const char *names[] = {"esc", "space", "enter", "backspace", "up", "down", "left", "right", "'", ".", ",", ";",
-                                  "#", "[", "]", "tab", "ctrl", "shift", "alt", "f11", "f12", "-", "=", "`", "/",
-                                  "rshift", "kp*", "capslock", "numlock", "scrolllock", "home", "pageup", "kp-",
-                                  "kp5", "kp+", "end", "pagedown", "insert", "delete", "oem102"};
-    std::vector<std::string> all(std::begin(names), std::end(names));
-    for (int n = 1; n <= 10; ++n) all.push_back("f" + std::to_string(n));
-    for (char c = 'a'; c <= 'z'; ++c) all.push_back(std::string(1, c));
-    for (char c = '0'; c <= '9'; ++c) all.push_back(std::string(1, c));
-    for (const std::string &name : all) {
-        int sc = 0, ks = 0;
-        if (autoplaykey(name, sc, ks) && sc == scancode) return name;
     }
     return "";
 }

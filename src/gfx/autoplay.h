@@ -3,6 +3,8 @@
 #include <string>
 #include <vector>
 
+#include "platform.h"
+
 namespace vk {
 
 struct autoplaycommand {
@@ -19,8 +21,6 @@ struct autoplaycommand {
 
 // Reads an autoplay file; on a bad line returns false with "FILE:LINE: reason" in error.
 bool readautoplay(const std::string &path, std::vector<autoplaycommand> &out, std::string &error);
-
-constexpr int NOKEYSTROKE = -1;  // a key that queues no keystroke (Ctrl, Shift, Alt, F11, F12)
 
 // Key name to scancode and keystroke code (0..255, 256 + scancode, or NOKEYSTROKE); false for an
 // unknown name.

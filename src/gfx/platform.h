@@ -106,6 +106,24 @@ inline void touchedwork() {
     if (layer.work == layer.visible) ++layer.version;
 }
 
+// ---------------------------------------------------------------- the PC keyboard (pckeyboard.cpp)
+// The keys the game knows are those of a PC keyboard; each backend maps only its own keys to their
+// scancodes, and this one table says the rest for backends and autoplay files alike.
+constexpr int NOKEYSTROKE = -1;          // a key that queues no keystroke (Ctrl, Shift, Alt, F11, F12)
+
+struct pckey {
+    int scancode;                        // PC set 1
+    const char *name;                    // its name in autoplay files and recordings
+    int character;                       // what its press queues unless special: a character, or NOKEYSTROKE
+    bool special;                        // its press queues 256 + scancode
+    // The keystroke its press queues: 0..255, 256 + scancode, or NOKEYSTROKE.
+    int keystroke() const { return special ? 256 + scancode : character; }
+    // Enter, Esc, Backspace and Tab queue their control character whatever the modifiers.
+    bool control() const { return character >= 0 && character < 32; }
+};
+const pckey *pckeyof(int scancode);                  // nullptr for a scancode no key has
+const pckey *pckeynamed(const std::string &name);    // nullptr for a name no key has
+
 // Backends feed the keyboard through these (they take the lock and give the wake signal).
 void keyevent(int scancode, bool down);   // held state; does not queue a keystroke
 

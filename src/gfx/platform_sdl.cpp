@@ -81,58 +81,49 @@ struct sdlstate {
 static sdlstate sdl;
 
 // ---------------------------------------------------------------- keyboard
-// One SDL key and its PC set-1 scancode; `special` keys queue 256 + scancode as their keystroke.
-struct keymapping {
+// Each SDL key and the scancode of the PC key it is; the PC keyboard's table says the rest.
+struct sdlkey {
     SDL_Scancode key;
     uint8_t pc;
-    bool special;
 };
 
-static const keymapping keymap[] = {
-    {SDL_SCANCODE_ESCAPE, 0x01, false}, {SDL_SCANCODE_1, 0x02, false}, {SDL_SCANCODE_2, 0x03, false},
-    {SDL_SCANCODE_3, 0x04, false}, {SDL_SCANCODE_4, 0x05, false}, {SDL_SCANCODE_5, 0x06, false},
-    {SDL_SCANCODE_6, 0x07, false}, {SDL_SCANCODE_7, 0x08, false}, {SDL_SCANCODE_8, 0x09, false},
-    {SDL_SCANCODE_9, 0x0A, false}, {SDL_SCANCODE_0, 0x0B, false}, {SDL_SCANCODE_MINUS, 0x0C, false},
-    {SDL_SCANCODE_EQUALS, 0x0D, false}, {SDL_SCANCODE_BACKSPACE, 0x0E, false}, {SDL_SCANCODE_TAB, 0x0F, false},
-    {SDL_SCANCODE_Q, 0x10, false}, {SDL_SCANCODE_W, 0x11, false}, {SDL_SCANCODE_E, 0x12, false},
-    {SDL_SCANCODE_R, 0x13, false}, {SDL_SCANCODE_T, 0x14, false}, {SDL_SCANCODE_Y, 0x15, false},
-    {SDL_SCANCODE_U, 0x16, false}, {SDL_SCANCODE_I, 0x17, false}, {SDL_SCANCODE_O, 0x18, false},
-    {SDL_SCANCODE_P, 0x19, false}, {SDL_SCANCODE_LEFTBRACKET, 0x1A, false},
-    {SDL_SCANCODE_RIGHTBRACKET, 0x1B, false}, {SDL_SCANCODE_RETURN, 0x1C, false},
-    {SDL_SCANCODE_KP_ENTER, 0x1C, false}, {SDL_SCANCODE_LCTRL, 0x1D, false}, {SDL_SCANCODE_RCTRL, 0x1D, false},
-    {SDL_SCANCODE_A, 0x1E, false}, {SDL_SCANCODE_S, 0x1F, false}, {SDL_SCANCODE_D, 0x20, false},
-    {SDL_SCANCODE_F, 0x21, false}, {SDL_SCANCODE_G, 0x22, false}, {SDL_SCANCODE_H, 0x23, false},
-    {SDL_SCANCODE_J, 0x24, false}, {SDL_SCANCODE_K, 0x25, false}, {SDL_SCANCODE_L, 0x26, false},
-    {SDL_SCANCODE_SEMICOLON, 0x27, false}, {SDL_SCANCODE_APOSTROPHE, 0x28, false},
-    {SDL_SCANCODE_GRAVE, 0x29, false}, {SDL_SCANCODE_LSHIFT, 0x2A, false},
-    {SDL_SCANCODE_BACKSLASH, 0x2B, false}, {SDL_SCANCODE_NONUSHASH, 0x2B, false},
-    {SDL_SCANCODE_Z, 0x2C, false}, {SDL_SCANCODE_X, 0x2D, false}, {SDL_SCANCODE_C, 0x2E, false},
-    {SDL_SCANCODE_V, 0x2F, false}, {SDL_SCANCODE_B, 0x30, false}, {SDL_SCANCODE_N, 0x31, false},
-    {SDL_SCANCODE_M, 0x32, false}, {SDL_SCANCODE_COMMA, 0x33, false}, {SDL_SCANCODE_PERIOD, 0x34, false},
-    {SDL_SCANCODE_SLASH, 0x35, false}, {SDL_SCANCODE_KP_DIVIDE, 0x35, false},
-    {SDL_SCANCODE_RSHIFT, 0x36, false}, {SDL_SCANCODE_KP_MULTIPLY, 0x37, false},
-    {SDL_SCANCODE_LALT, 0x38, false}, {SDL_SCANCODE_RALT, 0x38, false}, {SDL_SCANCODE_SPACE, 0x39, false},
-    {SDL_SCANCODE_CAPSLOCK, 0x3A, false}, {SDL_SCANCODE_F1, 0x3B, true}, {SDL_SCANCODE_F2, 0x3C, true},
-    {SDL_SCANCODE_F3, 0x3D, true}, {SDL_SCANCODE_F4, 0x3E, true}, {SDL_SCANCODE_F5, 0x3F, true},
-    {SDL_SCANCODE_F6, 0x40, true}, {SDL_SCANCODE_F7, 0x41, true}, {SDL_SCANCODE_F8, 0x42, true},
-    {SDL_SCANCODE_F9, 0x43, true}, {SDL_SCANCODE_F10, 0x44, true}, {SDL_SCANCODE_NUMLOCKCLEAR, 0x45, false},
-    {SDL_SCANCODE_SCROLLLOCK, 0x46, false}, {SDL_SCANCODE_HOME, 0x47, true}, {SDL_SCANCODE_UP, 0x48, true},
-    {SDL_SCANCODE_PAGEUP, 0x49, true}, {SDL_SCANCODE_KP_MINUS, 0x4A, false}, {SDL_SCANCODE_LEFT, 0x4B, true},
-    {SDL_SCANCODE_RIGHT, 0x4D, true}, {SDL_SCANCODE_KP_PLUS, 0x4E, false}, {SDL_SCANCODE_END, 0x4F, true},
-    {SDL_SCANCODE_DOWN, 0x50, true}, {SDL_SCANCODE_PAGEDOWN, 0x51, true}, {SDL_SCANCODE_INSERT, 0x52, true},
-    {SDL_SCANCODE_DELETE, 0x53, true}, {SDL_SCANCODE_NONUSBACKSLASH, 0x56, false},
-    {SDL_SCANCODE_F11, 0x57, false}, {SDL_SCANCODE_F12, 0x58, false},
+static const sdlkey sdlkeys[] = {
+    {SDL_SCANCODE_ESCAPE, 0x01}, {SDL_SCANCODE_1, 0x02}, {SDL_SCANCODE_2, 0x03}, {SDL_SCANCODE_3, 0x04},
+    {SDL_SCANCODE_4, 0x05}, {SDL_SCANCODE_5, 0x06}, {SDL_SCANCODE_6, 0x07}, {SDL_SCANCODE_7, 0x08},
+    {SDL_SCANCODE_8, 0x09}, {SDL_SCANCODE_9, 0x0A}, {SDL_SCANCODE_0, 0x0B}, {SDL_SCANCODE_MINUS, 0x0C},
+    {SDL_SCANCODE_EQUALS, 0x0D}, {SDL_SCANCODE_BACKSPACE, 0x0E}, {SDL_SCANCODE_TAB, 0x0F},
+    {SDL_SCANCODE_Q, 0x10}, {SDL_SCANCODE_W, 0x11}, {SDL_SCANCODE_E, 0x12}, {SDL_SCANCODE_R, 0x13},
+    {SDL_SCANCODE_T, 0x14}, {SDL_SCANCODE_Y, 0x15}, {SDL_SCANCODE_U, 0x16}, {SDL_SCANCODE_I, 0x17},
+    {SDL_SCANCODE_O, 0x18}, {SDL_SCANCODE_P, 0x19}, {SDL_SCANCODE_LEFTBRACKET, 0x1A},
+    {SDL_SCANCODE_RIGHTBRACKET, 0x1B}, {SDL_SCANCODE_RETURN, 0x1C}, {SDL_SCANCODE_KP_ENTER, 0x1C},
+    {SDL_SCANCODE_LCTRL, 0x1D}, {SDL_SCANCODE_RCTRL, 0x1D}, {SDL_SCANCODE_A, 0x1E}, {SDL_SCANCODE_S, 0x1F},
+    {SDL_SCANCODE_D, 0x20}, {SDL_SCANCODE_F, 0x21}, {SDL_SCANCODE_G, 0x22}, {SDL_SCANCODE_H, 0x23},
+    {SDL_SCANCODE_J, 0x24}, {SDL_SCANCODE_K, 0x25}, {SDL_SCANCODE_L, 0x26}, {SDL_SCANCODE_SEMICOLON, 0x27},
+    {SDL_SCANCODE_APOSTROPHE, 0x28}, {SDL_SCANCODE_GRAVE, 0x29}, {SDL_SCANCODE_LSHIFT, 0x2A},
+    {SDL_SCANCODE_BACKSLASH, 0x2B}, {SDL_SCANCODE_NONUSHASH, 0x2B}, {SDL_SCANCODE_Z, 0x2C},
+    {SDL_SCANCODE_X, 0x2D}, {SDL_SCANCODE_C, 0x2E}, {SDL_SCANCODE_V, 0x2F}, {SDL_SCANCODE_B, 0x30},
+    {SDL_SCANCODE_N, 0x31}, {SDL_SCANCODE_M, 0x32}, {SDL_SCANCODE_COMMA, 0x33}, {SDL_SCANCODE_PERIOD, 0x34},
+    {SDL_SCANCODE_SLASH, 0x35}, {SDL_SCANCODE_KP_DIVIDE, 0x35}, {SDL_SCANCODE_RSHIFT, 0x36},
+    {SDL_SCANCODE_KP_MULTIPLY, 0x37}, {SDL_SCANCODE_LALT, 0x38}, {SDL_SCANCODE_RALT, 0x38},
+    {SDL_SCANCODE_SPACE, 0x39}, {SDL_SCANCODE_CAPSLOCK, 0x3A}, {SDL_SCANCODE_F1, 0x3B}, {SDL_SCANCODE_F2, 0x3C},
+    {SDL_SCANCODE_F3, 0x3D}, {SDL_SCANCODE_F4, 0x3E}, {SDL_SCANCODE_F5, 0x3F}, {SDL_SCANCODE_F6, 0x40},
+    {SDL_SCANCODE_F7, 0x41}, {SDL_SCANCODE_F8, 0x42}, {SDL_SCANCODE_F9, 0x43}, {SDL_SCANCODE_F10, 0x44},
+    {SDL_SCANCODE_NUMLOCKCLEAR, 0x45}, {SDL_SCANCODE_SCROLLLOCK, 0x46}, {SDL_SCANCODE_HOME, 0x47},
+    {SDL_SCANCODE_UP, 0x48}, {SDL_SCANCODE_PAGEUP, 0x49}, {SDL_SCANCODE_KP_MINUS, 0x4A},
+    {SDL_SCANCODE_LEFT, 0x4B}, {SDL_SCANCODE_RIGHT, 0x4D}, {SDL_SCANCODE_KP_PLUS, 0x4E},
+    {SDL_SCANCODE_END, 0x4F}, {SDL_SCANCODE_DOWN, 0x50}, {SDL_SCANCODE_PAGEDOWN, 0x51},
+    {SDL_SCANCODE_INSERT, 0x52}, {SDL_SCANCODE_DELETE, 0x53}, {SDL_SCANCODE_NONUSBACKSLASH, 0x56},
+    {SDL_SCANCODE_F11, 0x57}, {SDL_SCANCODE_F12, 0x58},
     // The keypad shares its scancodes with the cursor block; with Num Lock off it acts as that block.
-    {SDL_SCANCODE_KP_7, 0x47, true}, {SDL_SCANCODE_KP_8, 0x48, true}, {SDL_SCANCODE_KP_9, 0x49, true},
-    {SDL_SCANCODE_KP_4, 0x4B, true}, {SDL_SCANCODE_KP_5, 0x4C, false}, {SDL_SCANCODE_KP_6, 0x4D, true},
-    {SDL_SCANCODE_KP_1, 0x4F, true}, {SDL_SCANCODE_KP_2, 0x50, true}, {SDL_SCANCODE_KP_3, 0x51, true},
-    {SDL_SCANCODE_KP_0, 0x52, true}, {SDL_SCANCODE_KP_PERIOD, 0x53, true},
+    {SDL_SCANCODE_KP_7, 0x47}, {SDL_SCANCODE_KP_8, 0x48}, {SDL_SCANCODE_KP_9, 0x49}, {SDL_SCANCODE_KP_4, 0x4B},
+    {SDL_SCANCODE_KP_5, 0x4C}, {SDL_SCANCODE_KP_6, 0x4D}, {SDL_SCANCODE_KP_1, 0x4F}, {SDL_SCANCODE_KP_2, 0x50},
+    {SDL_SCANCODE_KP_3, 0x51}, {SDL_SCANCODE_KP_0, 0x52}, {SDL_SCANCODE_KP_PERIOD, 0x53},
 };
 
-// The mapping of an SDL key, or nullptr for a key the PC keyboard has no scancode for.
-static const keymapping *findkey(SDL_Scancode key) {
-    for (const keymapping &m : keymap)
-        if (m.key == key) return &m;
+// The PC key an SDL key is, or nullptr for a key the PC keyboard does not have.
+static const pckey *findkey(SDL_Scancode key) {
+    for (const sdlkey &m : sdlkeys)
+        if (m.key == key) return pckeyof(m.pc);
     return nullptr;
 }
 
@@ -142,22 +133,15 @@ static bool keypaddigit(SDL_Scancode key) {
 }
 
 // The keystroke a key press queues besides its text, or -1: control characters and special keys.
-static int keystrokeof(const SDL_Keysym &sym, const keymapping *m) {
-    switch (sym.scancode) {
-    case SDL_SCANCODE_RETURN:
-    case SDL_SCANCODE_KP_ENTER: return 13;
-    case SDL_SCANCODE_ESCAPE: return 27;
-    case SDL_SCANCODE_BACKSPACE: return 8;
-    case SDL_SCANCODE_TAB: return 9;
-    default: break;
-    }
+static int keystrokeof(const SDL_Keysym &sym, const pckey *k) {
+    if (k && k->control()) return k->character;
     // Ctrl with a letter gives the letter's control character (Ctrl+Z is 26), as a keyboard does;
     // Ctrl with Alt is AltGr on some layouts and is left to the typed text.
     bool ctrl = (sym.mod & KMOD_CTRL) && !(sym.mod & KMOD_ALT);
     if (ctrl && sym.sym >= SDLK_a && sym.sym <= SDLK_z) return static_cast<int>(sym.sym - SDLK_a) + 1;
-    if (!m || !m->special) return -1;
+    if (!k || !k->special) return -1;
     if (keypaddigit(sym.scancode) && (sym.mod & KMOD_NUM)) return -1;   // a digit: it comes as text
-    return 256 + m->pc;
+    return k->keystroke();
 }
 
 // A key is down while the keyboard or a gamepad holds it. A recorded run gets the change as the
@@ -169,13 +153,14 @@ static void holdkey(int pc) {
         keyevent(pc, held);
         return;
     }
-    std::string name = autoplaykeyname(pc);
-    if (held == sdl.recordheld[pc] || name.empty()) return;
+    const pckey *k = pckeyof(pc);
+    if (held == sdl.recordheld[pc] || !k) return;
     sdl.recordheld[pc] = held;
     autoplaycommand c;
     c.verb = held ? "press" : "release";
-    c.arg = name;
-    autoplaykey(name, c.scancode, c.keystroke);
+    c.arg = k->name;
+    c.scancode = pc;
+    c.keystroke = k->keystroke();
     recordinput(c);
 }
 
@@ -519,14 +504,6 @@ constexpr int PADBUTTONS = sizeof padbuttons / sizeof padbuttons[0];
 constexpr int PADINPUTS = PADBUTTONS + 2 * static_cast<int>(sizeof padsticks / sizeof padsticks[0]);
 static_assert(PADINPUTS == PADCONTROLS, "a pad's input states cover the table");
 
-// The keystroke a key's press queues, as the keyboard's: Space and Esc their characters, the
-// cursor keys as special keys.
-static int padkeystroke(int key) {
-    if (key == KEY_SPACE) return ' ';
-    if (key == KEY_ESC) return 27;
-    return 256 + key;
-}
-
 // One of a pad's inputs (a button of the table, or a stick direction) going down or up.
 static void padinput(gamepad &pad, int input, int key, bool down) {
     if (pad.down[input] == down) return;
@@ -537,7 +514,7 @@ static void padinput(gamepad &pad, int input, int key, bool down) {
     }
     sdl.padholds[key] += down ? 1 : -1;
     holdkey(key);
-    if (down && !recordinglive()) queuekeystroke(padkeystroke(key));
+    if (down && !recordinglive()) queuekeystroke(pckeyof(key)->keystroke());   // as the keyboard's
 }
 
 // Lets go of everything the pad holds.
@@ -703,21 +680,21 @@ static void releaseallbuttons() {
 // A key going down or up: held state, Alt+Enter, keystrokes of keys without text.
 static void handlekey(const SDL_KeyboardEvent &k) {
     bool down = k.type == SDL_KEYDOWN;
-    bool enter = k.keysym.scancode == SDL_SCANCODE_RETURN || k.keysym.scancode == SDL_SCANCODE_KP_ENTER;
-    if (enter && (k.keysym.mod & KMOD_ALT)) {
+    const pckey *key = findkey(k.keysym.scancode);
+    int pc = key ? key->scancode : 0;
+    if (pc == KEY_ENTER && (k.keysym.mod & KMOD_ALT)) {
         if (down && !k.repeat) togglefullscreen();
         return;
     }
-    const keymapping *m = findkey(k.keysym.scancode);
     // A recorded run takes its keystrokes and repeats from the machine, not from SDL.
     if (recordinglive()) {
-        if (m && !k.repeat) keyboardkey(m->pc, down);
+        if (key && !k.repeat) keyboardkey(pc, down);
         return;
     }
-    if (m) keyboardkey(m->pc, down);
+    if (key) keyboardkey(pc, down);
     if (!down) return;
-    if (k.keysym.scancode == SDL_SCANCODE_F12 && !k.repeat) takescreenshot();
-    int code = keystrokeof(k.keysym, m);
+    if (pc == KEY_F12 && !k.repeat) takescreenshot();
+    int code = keystrokeof(k.keysym, key);
     if (code >= 0) queuekeystroke(code);
 }
 

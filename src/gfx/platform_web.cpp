@@ -66,50 +66,48 @@ static bool screenisopen() {
     return layer.screenopen;
 }
 
-// One key of the page (KeyboardEvent.code) and its PC set-1 scancode; `special` keys queue
-// 256 + scancode as their keystroke.
-struct keymapping {
+// Each key of the page (KeyboardEvent.code) and the scancode of the PC key it is; the PC
+// keyboard's table says the rest.
+struct pagekey {
     const char *code;
     uint8_t pc;
-    bool special;
 };
 
-static const keymapping keymap[] = {
-    {"Escape", 0x01, false}, {"Digit1", 0x02, false}, {"Digit2", 0x03, false}, {"Digit3", 0x04, false},
-    {"Digit4", 0x05, false}, {"Digit5", 0x06, false}, {"Digit6", 0x07, false}, {"Digit7", 0x08, false},
-    {"Digit8", 0x09, false}, {"Digit9", 0x0A, false}, {"Digit0", 0x0B, false}, {"Minus", 0x0C, false},
-    {"Equal", 0x0D, false}, {"Backspace", 0x0E, false}, {"Tab", 0x0F, false}, {"KeyQ", 0x10, false},
-    {"KeyW", 0x11, false}, {"KeyE", 0x12, false}, {"KeyR", 0x13, false}, {"KeyT", 0x14, false},
-    {"KeyY", 0x15, false}, {"KeyU", 0x16, false}, {"KeyI", 0x17, false}, {"KeyO", 0x18, false},
-    {"KeyP", 0x19, false}, {"BracketLeft", 0x1A, false}, {"BracketRight", 0x1B, false},
-    {"Enter", 0x1C, false}, {"NumpadEnter", 0x1C, false}, {"ControlLeft", 0x1D, false},
-    {"ControlRight", 0x1D, false}, {"KeyA", 0x1E, false}, {"KeyS", 0x1F, false}, {"KeyD", 0x20, false},
-    {"KeyF", 0x21, false}, {"KeyG", 0x22, false}, {"KeyH", 0x23, false}, {"KeyJ", 0x24, false},
-    {"KeyK", 0x25, false}, {"KeyL", 0x26, false}, {"Semicolon", 0x27, false}, {"Quote", 0x28, false},
-    {"Backquote", 0x29, false}, {"ShiftLeft", 0x2A, false}, {"Backslash", 0x2B, false},
-    {"KeyZ", 0x2C, false}, {"KeyX", 0x2D, false}, {"KeyC", 0x2E, false}, {"KeyV", 0x2F, false},
-    {"KeyB", 0x30, false}, {"KeyN", 0x31, false}, {"KeyM", 0x32, false}, {"Comma", 0x33, false},
-    {"Period", 0x34, false}, {"Slash", 0x35, false}, {"NumpadDivide", 0x35, false},
-    {"ShiftRight", 0x36, false}, {"NumpadMultiply", 0x37, false}, {"AltLeft", 0x38, false},
-    {"AltRight", 0x38, false}, {"Space", 0x39, false}, {"CapsLock", 0x3A, false}, {"F1", 0x3B, true},
-    {"F2", 0x3C, true}, {"F3", 0x3D, true}, {"F4", 0x3E, true}, {"F5", 0x3F, true}, {"F6", 0x40, true},
-    {"F7", 0x41, true}, {"F8", 0x42, true}, {"F9", 0x43, true}, {"F10", 0x44, true},
-    {"NumLock", 0x45, false}, {"ScrollLock", 0x46, false}, {"Home", 0x47, true}, {"ArrowUp", 0x48, true},
-    {"PageUp", 0x49, true}, {"NumpadSubtract", 0x4A, false}, {"ArrowLeft", 0x4B, true},
-    {"ArrowRight", 0x4D, true}, {"NumpadAdd", 0x4E, false}, {"End", 0x4F, true}, {"ArrowDown", 0x50, true},
-    {"PageDown", 0x51, true}, {"Insert", 0x52, true}, {"Delete", 0x53, true}, {"IntlBackslash", 0x56, false},
-    {"F11", 0x57, false}, {"F12", 0x58, false},
+static const pagekey pagekeys[] = {
+    {"Escape", 0x01}, {"Digit1", 0x02}, {"Digit2", 0x03}, {"Digit3", 0x04}, {"Digit4", 0x05},
+    {"Digit5", 0x06}, {"Digit6", 0x07}, {"Digit7", 0x08}, {"Digit8", 0x09}, {"Digit9", 0x0A},
+    {"Digit0", 0x0B}, {"Minus", 0x0C}, {"Equal", 0x0D}, {"Backspace", 0x0E}, {"Tab", 0x0F},
+    {"KeyQ", 0x10}, {"KeyW", 0x11}, {"KeyE", 0x12}, {"KeyR", 0x13}, {"KeyT", 0x14}, {"KeyY", 0x15},
+    {"KeyU", 0x16}, {"KeyI", 0x17}, {"KeyO", 0x18}, {"KeyP", 0x19}, {"BracketLeft", 0x1A},
+    {"BracketRight", 0x1B}, {"Enter", 0x1C}, {"NumpadEnter", 0x1C}, {"ControlLeft", 0x1D},
+    {"ControlRight", 0x1D}, {"KeyA", 0x1E}, {"KeyS", 0x1F}, {"KeyD", 0x20}, {"KeyF", 0x21},
+    {"KeyG", 0x22}, {"KeyH", 0x23}, {"KeyJ", 0x24}, {"KeyK", 0x25}, {"KeyL", 0x26}, {"Semicolon", 0x27},
+    {"Quote", 0x28}, {"Backquote", 0x29}, {"ShiftLeft", 0x2A}, {"Backslash", 0x2B}, {"KeyZ", 0x2C},
+    {"KeyX", 0x2D}, {"KeyC", 0x2E}, {"KeyV", 0x2F}, {"KeyB", 0x30}, {"KeyN", 0x31}, {"KeyM", 0x32},
+    {"Comma", 0x33}, {"Period", 0x34}, {"Slash", 0x35}, {"NumpadDivide", 0x35}, {"ShiftRight", 0x36},
+    {"NumpadMultiply", 0x37}, {"AltLeft", 0x38}, {"AltRight", 0x38}, {"Space", 0x39}, {"CapsLock", 0x3A},
+    {"F1", 0x3B}, {"F2", 0x3C}, {"F3", 0x3D}, {"F4", 0x3E}, {"F5", 0x3F}, {"F6", 0x40}, {"F7", 0x41},
+    {"F8", 0x42}, {"F9", 0x43}, {"F10", 0x44}, {"NumLock", 0x45}, {"ScrollLock", 0x46}, {"Home", 0x47},
+    {"ArrowUp", 0x48}, {"PageUp", 0x49}, {"NumpadSubtract", 0x4A}, {"ArrowLeft", 0x4B},
+    {"ArrowRight", 0x4D}, {"NumpadAdd", 0x4E}, {"End", 0x4F}, {"ArrowDown", 0x50}, {"PageDown", 0x51},
+    {"Insert", 0x52}, {"Delete", 0x53}, {"IntlBackslash", 0x56}, {"F11", 0x57}, {"F12", 0x58},
     // The keypad shares its scancodes with the cursor block; with Num Lock off it acts as that block.
-    {"Numpad7", 0x47, true}, {"Numpad8", 0x48, true}, {"Numpad9", 0x49, true}, {"Numpad4", 0x4B, true},
-    {"Numpad5", 0x4C, false}, {"Numpad6", 0x4D, true}, {"Numpad1", 0x4F, true}, {"Numpad2", 0x50, true},
-    {"Numpad3", 0x51, true}, {"Numpad0", 0x52, true}, {"NumpadDecimal", 0x53, true},
+    {"Numpad7", 0x47}, {"Numpad8", 0x48}, {"Numpad9", 0x49}, {"Numpad4", 0x4B}, {"Numpad5", 0x4C},
+    {"Numpad6", 0x4D}, {"Numpad1", 0x4F}, {"Numpad2", 0x50}, {"Numpad3", 0x51}, {"Numpad0", 0x52},
+    {"NumpadDecimal", 0x53},
 };
 
-// The mapping of a page key, or nullptr for a key the PC keyboard has no scancode for.
-static const keymapping *findkey(const char *code) {
-    for (const keymapping &m : keymap)
-        if (!std::strcmp(m.code, code)) return &m;
+// The PC key a page key is, or nullptr for a key the PC keyboard does not have.
+static const pckey *findkey(const char *code) {
+    for (const pagekey &m : pagekeys)
+        if (!std::strcmp(m.code, code)) return pckeyof(m.pc);
     return nullptr;
+}
+
+// The scancode of the PC key a page key is, or 0.
+static int scancodeof(const EmscriptenKeyboardEvent &e) {
+    const pckey *k = findkey(e.code);
+    return k ? k->scancode : 0;
 }
 
 // The 8-bit character a key types (KeyboardEvent.key of one character), or -1: names of keys
@@ -125,11 +123,8 @@ static int typedchar(const char *key) {
 }
 
 // The keystroke a key press queues, or -1: its character, a control character, or a special key.
-static int keystrokeof(const EmscriptenKeyboardEvent &e, const keymapping *m) {
-    if (!std::strcmp(e.code, "Enter") || !std::strcmp(e.code, "NumpadEnter")) return 13;
-    if (!std::strcmp(e.code, "Escape")) return 27;
-    if (!std::strcmp(e.code, "Backspace")) return 8;
-    if (!std::strcmp(e.code, "Tab")) return 9;
+static int keystrokeof(const EmscriptenKeyboardEvent &e, const pckey *k) {
+    if (k && k->control()) return k->character;
     int ch = typedchar(e.key);
     // Ctrl with a letter gives the letter's control character (Ctrl+Z is 26), as a keyboard does;
     // Ctrl with Alt is AltGr on some layouts and types its character.
@@ -140,7 +135,7 @@ static int keystrokeof(const EmscriptenKeyboardEvent &e, const keymapping *m) {
     }
     if (e.metaKey) return -1;
     if (ch >= 0) return ch;   // a keypad digit with Num Lock on comes here as its character
-    if (m && m->special) return 256 + m->pc;
+    if (k && k->special) return k->keystroke();
     return -1;
 }
 
@@ -151,13 +146,14 @@ static void releaseallkeys() {
 
 // A key typed while the console reads a line: the line is edited and echoed, nothing is queued.
 static void lineinput(const EmscriptenKeyboardEvent &e) {
-    if (!std::strcmp(e.code, "Enter") || !std::strcmp(e.code, "NumpadEnter")) {
+    int pc = scancodeof(e);
+    if (pc == KEY_ENTER) {
         pageconsolewrite("\n", 1, web.linefg, web.linebg);
         web.linedone = true;
         pagewake();
         return;
     }
-    if (!std::strcmp(e.code, "Backspace")) {
+    if (pc == KEY_BACKSPACE) {
         if (!web.line.empty()) {
             web.line.pop_back();
             pageconsoleerase();
@@ -174,7 +170,7 @@ static void lineinput(const EmscriptenKeyboardEvent &e) {
 // Whether the page keeps a key for itself: browser shortcuts with the system key, and F11 (the
 // browser's full screen; the game sees its held state only).
 static bool pagekeeps(const EmscriptenKeyboardEvent &e) {
-    return e.metaKey || !std::strcmp(e.code, "F11");
+    return e.metaKey || scancodeof(e) == KEY_F11;
 }
 
 // A key going down: held state, keystroke, Alt+Enter. Returns whether the page should not act on
@@ -186,26 +182,26 @@ static EM_BOOL onkeydown(int, const EmscriptenKeyboardEvent *e, void *) {
         lineinput(*e);
         return !pagekeeps(*e);
     }
-    bool enter = !std::strcmp(e->code, "Enter") || !std::strcmp(e->code, "NumpadEnter");
-    if (enter && e->altKey) {
+    const pckey *k = findkey(e->code);
+    int pc = k ? k->scancode : 0;
+    if (pc == KEY_ENTER && e->altKey) {
         if (!e->repeat) pagefullscreen();
         return EM_TRUE;
     }
-    if (!std::strcmp(e->code, "F12") && !e->repeat && screenisopen()) takescreenshot();   // as the window does
+    if (pc == KEY_F12 && !e->repeat && screenisopen()) takescreenshot();   // as the window does
     // With the system key held some browsers never send the key's release: such a key is not held.
-    const keymapping *m = findkey(e->code);
-    if (m && !e->metaKey) keyevent(m->pc, true);
-    int code = keystrokeof(*e, m);
+    if (k && !e->metaKey) keyevent(pc, true);
+    int code = keystrokeof(*e, k);
     if (code >= 0) queuekeystroke(code);
-    return (m || code >= 0) && !pagekeeps(*e);
+    return (k || code >= 0) && !pagekeeps(*e);
 }
 
 static EM_BOOL onkeyup(int, const EmscriptenKeyboardEvent *e, void *) {
     if (web.ended) return EM_FALSE;
-    const keymapping *m = findkey(e->code);
-    if (m) keyevent(m->pc, false);
+    const pckey *k = findkey(e->code);
+    if (k) keyevent(k->scancode, false);
     pagewake();
-    return m && !pagekeeps(*e);
+    return k && !pagekeeps(*e);
 }
 
 // Focus left the page, or the page was hidden: no key stays held.
