@@ -66,6 +66,14 @@ void cleartext();
 void choice(const std::string &a, const std::string &b, const std::string &c);
 void showchoices();
 
+// The keys of a choice box or battle menu since it opened: Space, Up and Down, each marked while
+// it has been held since the opening without being let go.
+struct boxkeys {
+    std::array<bool, 3> waiting{};   // Space, Up, Down
+};
+boxkeys openboxkeys();                   // notes which of the three keys are held as the box opens
+int boxkeydown(boxkeys &k, int scancode);   // keydown, but 0 for a key held since the opening
+
 std::string uppercase(const std::string &text);   // a..z to A..Z, nothing else changed
 
 void resetscript();

@@ -86,6 +86,53 @@ TEST_F(fighttest, menu_key_held_down_acts_once) {
     EXPECT_EQ(held["textline2"], "B");   // drawn in upper case, in place
 }
 
+// A key held down as the menu opens (the Space that closed the message before it, a person's press)
+// counts only once it has been let go; a key let go before the opening or pressed after it counts
+// as ever. The menu starts on row 1, so Up and Down both show.
+TEST_F(fighttest, keys_held_when_the_menu_opens_count_only_after_their_release) {
+    struct heldcase {
+        const char *rule;
+        const char *held;             // key held as the menu opens; nullptr: none
+        long long from;               // then from this time, 200 ms apart:
+        std::vector<std::string> later;   // "release KEY", a tap of KEY, or nothing
+        int row;
+        long long chosenat;           // the tap of Space that chooses
+    };
+    const heldcase cases[] = {
+        {"Space held across the opening chooses nothing", "space", 100, {"release space", "space"}, 1, 300},
+        {"Space held long chooses nothing either", "space", 100, {"", "", "", "release space", "space"}, 1, 900},
+        {"Up held across the opening does not move", "up", 100, {"release up", "space"}, 1, 300},
+        {"Up held, let go and pressed again moves", "up", 100, {"release up", "up", "space"}, 0, 500},
+        {"Down held across the opening does not move", "down", 100, {"release down", "space"}, 1, 300},
+        {"Down held, let go and pressed again moves", "down", 100, {"release down", "down", "space"}, 2, 500},
+        {"Space let go while the menu is drawn", "space", 5, {"release space", "space"}, 1, 205},
+        {"Down pressed after the opening moves", nullptr, 100, {"down", "space"}, 2, 300},
+    };
+    for (const heldcase &c : cases) {
+        SCOPED_TRACE(c.rule);
+        vk::autoplay.clear();
+        vk::resetheadless();
+        for (int sc = 0; sc < vk::NUMSCANCODES; ++sc) vk::setkeystate(sc, false);
+        if (c.held) {
+            int scancode = 0, keystroke = 0;
+            ASSERT_TRUE(vk::autoplaykey(c.held, scancode, keystroke));
+            vk::setkeystate(scancode, true);
+        }
+        long long t = c.from;
+        for (const std::string &k : c.later) {
+            if (k.rfind("release ", 0) == 0) at(t, "release", k.substr(8));
+            else if (!k.empty()) tap(t, k);
+            t += 200;
+        }
+        vk::cursor = 1;
+        vk::menu("A", "B", "C");
+        EXPECT_EQ(vk::cursor, c.row);
+        EXPECT_GE(vk::virtualms(), c.chosenat);
+        EXPECT_LT(vk::virtualms(), c.chosenat + 100);   // chosen by that tap, not a later key
+        EXPECT_EQ(vk::selected, 0);
+    }
+}
+
 TEST_F(fighttest, won_fight_queues_moves_marks_the_foe_and_awards_experience) {
     long long t = taps(100, std::vector<std::string>(7, "space"));   // "Combat", then move 1 six times
     at(t + 500, "dump", "queued.json");

@@ -83,22 +83,23 @@ static void waitrelease(int scancode) {
 }
 
 // Polls until Up, Down or Space is pressed and released; returns the cursor step (0 for Space).
-static int pollmenu() {
+// A key held since the menu opened counts only once it has been let go.
+static int pollmenu(boxkeys &opened) {
     for (;;) {
         selected = 0;
-        if (keydown(KEY_UP) != 0) {
+        if (boxkeydown(opened, KEY_UP) != 0) {
             --cursor;
             keylatch = 1;
             waitrelease(KEY_UP);
             return -1;
         }
-        if (keydown(KEY_DOWN) != 0) {
+        if (boxkeydown(opened, KEY_DOWN) != 0) {
             ++cursor;
             keylatch = 1;
             waitrelease(KEY_DOWN);
             return 1;
         }
-        if (keydown(KEY_SPACE) != 0) {
+        if (boxkeydown(opened, KEY_SPACE) != 0) {
             selected = 1;
             keylatch = 1;
             waitrelease(KEY_SPACE);
@@ -112,8 +113,9 @@ static int pollmenu() {
 void menu(const std::string &r0, const std::string &r1, const std::string &r2) {
     currentroutine = "menu";
     int lastrow = r2.empty() ? 1 : 2;
-    do drawmenu(r0, r1, r2, lastrow);
-    while (pollmenu() != 0);
+    drawmenu(r0, r1, r2, lastrow);
+    boxkeys opened = openboxkeys();
+    while (pollmenu(opened) != 0) drawmenu(r0, r1, r2, lastrow);
     selected = 0;
     cleartext();
 }

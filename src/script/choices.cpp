@@ -39,11 +39,11 @@ static void redrawchoices(const std::string &a, const std::string &b, const std:
 }
 
 // How the box reads the keys between its passes. A person's press lasts many passes, so the keys
-// count by their changes: Space only once it has been up since the box opened (the Space that ended
-// the message before is still held), Up and Down once per press and again while held, at a pace a
-// person can follow. Keys held when the box opens count only once they were let go.
+// count by their changes: Up and Down once per press and again while held, at a pace a person can
+// follow. Keys held when the box opens (the Space that ended the message before) count only once
+// they were let go.
 struct choicekeys {
-    bool spaceup = false;            // Space has been seen up since the box opened
+    boxkeys opened;                  // the keys held as the box opened
     int held = 0;                    // the move key held at the last look: -1 Up, +1 Down, 0 none
     double repeatat = 0;             // when the held key moves the highlight again
 };
@@ -52,20 +52,15 @@ constexpr double FIRSTREPEAT = 0.4;     // seconds from a press to its first rep
 constexpr double REPEATSTEP = 0.125;    // seconds between repeats: 8 rows a second
 
 // The move key held now: -1 Up, +1 Down, 0 none; Up wins over Down.
-static int movekeyheld() { return keydown(KEY_UP) ? -1 : keydown(KEY_DOWN) ? 1 : 0; }
-
-// The keys as the box opens: a move key already held does not repeat; it counts again once let go.
-static choicekeys openingkeys() {
-    choicekeys k;
-    k.held = movekeyheld();
-    k.repeatat = NODEADLINE;   // never repeats
-    return k;
+static int movekeyheld(choicekeys &k) {
+    int up = boxkeydown(k.opened, KEY_UP), down = boxkeydown(k.opened, KEY_DOWN);
+    return up ? -1 : down ? 1 : 0;
 }
 
 // The move the held keys make in this pass: a new press moves at once, a held key again at its
 // repeat times.
 static int heldmove(choicekeys &k) {
-    int held = movekeyheld();
+    int held = movekeyheld(k);
     double now = seconds();
     if (held != k.held) {
         k.held = held;
@@ -78,17 +73,15 @@ static int heldmove(choicekeys &k) {
     return held;
 }
 
-// One poll of the keys: returns -1 for Up, +1 for Down, 0 otherwise; a Space pressed since it was
-// last up sets selected, unless the pass moves (a move wins over Space). Nothing is read while the
-// latch is set; every pass clears it.
+// One poll of the keys: returns -1 for Up, +1 for Down, 0 otherwise; Space sets selected, unless
+// the pass moves (a move wins over Space). Nothing is read while the latch is set; every pass
+// clears it.
 static int pollchoice(choicekeys &k) {
     selected = 0;
     int move = 0;
     if (keylatch == 0) {
         move = heldmove(k);
-        if (keydown(KEY_SPACE) == 0) {
-            k.spaceup = true;
-        } else if (move == 0 && k.spaceup) {
+        if (boxkeydown(k.opened, KEY_SPACE) != 0 && move == 0) {
             selected = 1;
             keylatch = 1;
         }
@@ -113,7 +106,8 @@ void choice(const std::string &a, const std::string &b, const std::string &c) {
     cursor = 0;
     int lastrow = c.empty() ? 1 : 2;
     redrawchoices(a, b, c, lastrow);
-    choicekeys keys = openingkeys();
+    choicekeys keys;
+    keys.opened = openboxkeys();
     do {
         bool latched = keylatch != 0;
         int move = pollchoice(keys);
