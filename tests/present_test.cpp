@@ -1,9 +1,10 @@
-// Presentation: the picture's place in the output; palette expansion: pixel layouts, row pitch,
-// palette changes between frames.
+// Presentation: the picture a display takes, its place in the output; palette expansion: pixel
+// layouts, row pitch, palette changes between frames.
 #include <gtest/gtest.h>
 
 #include <vector>
 
+#include "gfx.h"
 #include "platform.h"
 
 namespace {
@@ -109,6 +110,29 @@ TEST(expandpage, a_new_palette_takes_effect_on_the_next_frame) {
 
 // The picture takes the largest whole multiple that fits the output, centred; an output smaller
 // than the picture shows it shrunk, keeping its shape.
+// A display takes the visible page whenever it shows none, and after that only when the page or
+// the palette differs from the picture it shows: a flip to a page with the same picture is no frame.
+TEST(takeframe, takes_a_picture_only_when_it_differs_from_the_one_shown) {
+    vk::resetgfx();
+    vk::shownframe f;
+    EXPECT_TRUE(vk::takeframe(f));
+    EXPECT_TRUE(vk::takeframe(f)) << "none shown yet";
+    f.shown = true;
+    EXPECT_FALSE(vk::takeframe(f)) << "the layer did not change";
+    vk::setpages(1, 1);
+    EXPECT_FALSE(vk::takeframe(f)) << "another page with the same picture";
+    vk::setpixel(5, 2, 7);
+    ASSERT_TRUE(vk::takeframe(f));
+    EXPECT_EQ(f.page[2 * W + 5], 7);
+    vk::setpages(0, 0);
+    ASSERT_TRUE(vk::takeframe(f)) << "back to the page without the pixel";
+    EXPECT_EQ(f.page[2 * W + 5], 0);
+    vk::setpaletteentry(7, 1, 2, 3);
+    ASSERT_TRUE(vk::takeframe(f));
+    EXPECT_EQ(f.palette[7 * 3 + 2], 3);
+    vk::resetgfx();
+}
+
 TEST(placepicture, largest_whole_scale_that_fits_centred) {
     struct placecase {
         int w, h;

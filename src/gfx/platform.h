@@ -170,6 +170,20 @@ struct picturearea {
 };
 picturearea placepicture(int w, int h);
 
+// The picture a display shows: the copy of the visible page and palette it was made from.
+struct shownframe {
+    long long version = -1;                          // layer.version of the last copy taken
+    bool shown = false;                              // the display holds a picture made from the copy
+    std::array<uint8_t, PAGEBYTES> page{};
+    std::array<uint8_t, PALETTESIZE * 3> palette{};
+};
+// Copies the visible page and palette into `frame` when the layer changed since the last copy and
+// they differ from the picture shown (or none is); false when there is nothing new to show.
+bool takeframe(shownframe &frame);
+// Notes in `shown` whether the game wants the mouse pointer shown over the picture; true when
+// that changed.
+bool pointerchanged(bool &shown);
+
 // Expands a 320x200 page of colour indices to 32-bit pixels, `outpitch` pixels per output row;
 // the colour table is rebuilt only when the palette differs from the one it was built from.
 void expandpage(const uint8_t *page, const uint8_t *palette768, uint32_t *out, int outpitch, expandformat &format);

@@ -72,10 +72,7 @@ struct sdlstate {
     bool closeasked = false;                     // a recorded run was asked to end by closing the window
     std::array<gamepad, MAXPADS> pads;           // the gamepads plugged in
 
-    long long shownversion = -1;                 // layer.version of the last copy taken
-    bool shown = false;                          // the texture holds a frame
-    std::array<uint8_t, PAGEBYTES> page{};       // the frame in the texture
-    std::array<uint8_t, PALETTESIZE * 3> palette{};   // its palette
+    shownframe frame;                            // the picture in the texture
     expandformat format;                         // the texture's pixel layout and colour table
 };
 static sdlstate sdl;
@@ -224,22 +221,8 @@ static bool createtexture() {
         sdl.texture = SDL_CreateTexture(sdl.renderer, fmt, SDL_TEXTUREACCESS_STREAMING, SCREENW, SCREENH);
     }
     useformat(fmt);
-    sdl.shown = false;
+    sdl.frame.shown = false;
     return sdl.texture != nullptr;
-}
-
-// Copies the visible page and palette when the layer changed and they differ from the frame shown;
-// notes whether the game wants the mouse pointer shown.
-static bool takeframe() {
-    std::lock_guard<std::recursive_mutex> g(layerlock);
-    sdl.pointervisible = layer.pointervisible;
-    if (layer.version == sdl.shownversion && sdl.shown) return false;
-    sdl.shownversion = layer.version;
-    const auto &visible = layer.pages[layer.visible];
-    if (sdl.shown && visible == sdl.page && layer.palette == sdl.palette) return false;
-    sdl.page = visible;
-    sdl.palette = layer.palette;
-    return true;
 }
 
 // Expands the copied frame into the texture.
@@ -247,9 +230,9 @@ static void filltexture() {
     void *pixels = nullptr;
     int pitch = 0;
     if (SDL_LockTexture(sdl.texture, nullptr, &pixels, &pitch) != 0) return;
-    expandpage(sdl.page.data(), sdl.palette.data(), static_cast<uint32_t *>(pixels), pitch / 4, sdl.format);
+    expandpage(sdl.frame.page.data(), sdl.frame.palette.data(), static_cast<uint32_t *>(pixels), pitch / 4, sdl.format);
     SDL_UnlockTexture(sdl.texture);
-    sdl.shown = true;
+    sdl.frame.shown = true;
 }
 
 // Draws the texture into the renderer's output as it is now, at the largest whole scale that fits,
@@ -262,7 +245,7 @@ static void showtexture() {
     SDL_Rect dest = {sdl.picture.x, sdl.picture.y, sdl.picture.w, sdl.picture.h};
     SDL_SetRenderDrawColor(sdl.renderer, 0, 0, 0, 255);
     SDL_RenderClear(sdl.renderer);
-    if (sdl.shown) SDL_RenderCopy(sdl.renderer, sdl.texture, nullptr, &dest);
+    if (sdl.frame.shown) SDL_RenderCopy(sdl.renderer, sdl.texture, nullptr, &dest);
     SDL_RenderPresent(sdl.renderer);
 }
 
@@ -270,9 +253,8 @@ static void showtexture() {
 // Nothing is presented while the window cannot be seen (a present could then block the events).
 static void presentframe(bool redraw) {
     if (!sdl.texture || (SDL_GetWindowFlags(sdl.window) & (SDL_WINDOW_MINIMIZED | SDL_WINDOW_HIDDEN))) return;
-    bool pointer = sdl.pointervisible;
-    bool fresh = takeframe();
-    if (sdl.pointervisible != pointer) SDL_ShowCursor(sdl.pointervisible ? SDL_ENABLE : SDL_DISABLE);
+    if (pointerchanged(sdl.pointervisible)) SDL_ShowCursor(sdl.pointervisible ? SDL_ENABLE : SDL_DISABLE);
+    bool fresh = takeframe(sdl.frame);
     if (fresh) filltexture();
     if (fresh || redraw) showtexture();
 }
@@ -755,7 +737,7 @@ static void handleevent(const SDL_Event &e, bool &redraw) {
     case SDL_RENDER_TARGETS_RESET: redraw = true; break;
     case SDL_RENDER_DEVICE_RESET:
         createtexture();
-        sdl.shownversion = -1;
+        sdl.frame.version = -1;
         break;
     default: break;
     }

@@ -20,10 +20,7 @@ namespace vk {
 
 // The backend's machine: the last frame presented, the console's line input, the clock's origin.
 struct webstate {
-    long long shownversion = -1;                 // layer.version of the last copy taken
-    bool shown = false;                          // the canvas holds a frame
-    std::array<uint8_t, PAGEBYTES> page{};       // the frame on the canvas
-    std::array<uint8_t, PALETTESIZE * 3> palette{};   // its palette
+    shownframe frame;                            // the picture on the canvas
     std::array<uint32_t, PAGEBYTES> pixels{};    // the frame as RGBA bytes, for the canvas
     expandformat format;                         // RGBA in memory order, opaque
     bool readingline = false;                    // the console is reading a line
@@ -271,18 +268,6 @@ static void releaseallbuttons() {
         if (held & b) mouseevent(MOUSEUP, -1, -1, b);
 }
 
-// Shows or hides the pointer over the canvas as the game asks.
-static void followpointer() {
-    bool shown;
-    {
-        std::lock_guard<std::recursive_mutex> g(layerlock);
-        shown = layer.pointervisible;
-    }
-    if (shown == web.pointershown) return;
-    web.pointershown = shown;
-    pageshowpointer(shown);
-}
-
 // ---------------------------------------------------------------- focus
 static void releaseall() {
     releaseallkeys();
@@ -313,26 +298,13 @@ static void listen(bool on) {
 }
 
 // ---------------------------------------------------------------- presentation
-// Copies the visible page and palette when the layer changed and they differ from the frame shown.
-static bool takeframe() {
-    std::lock_guard<std::recursive_mutex> g(layerlock);
-    if (!layer.screenopen) return false;
-    if (layer.version == web.shownversion && web.shown) return false;
-    web.shownversion = layer.version;
-    const auto &visible = layer.pages[layer.visible];
-    if (web.shown && visible == web.page && layer.palette == web.palette) return false;
-    web.page = visible;
-    web.palette = layer.palette;
-    return true;
-}
-
 // Presents the visible page to the canvas if the picture changed; the pointer as the game wants it.
 static void presentframe() {
-    followpointer();
-    if (!takeframe()) return;
-    expandpage(web.page.data(), web.palette.data(), web.pixels.data(), SCREENW, web.format);
+    if (pointerchanged(web.pointershown)) pageshowpointer(web.pointershown);
+    if (!screenisopen() || !takeframe(web.frame)) return;
+    expandpage(web.frame.page.data(), web.frame.palette.data(), web.pixels.data(), SCREENW, web.format);
     pagepresent(web.pixels.data());
-    web.shown = true;
+    web.frame.shown = true;
 }
 
 // ---------------------------------------------------------------- console

@@ -1,5 +1,5 @@
-// Presentation: where the picture goes in the display's output, and the expansion of colour indices
-// to the display's 32-bit pixels.
+// Presentation: the picture a display takes from the layer, where it goes in the display's output,
+// and the expansion of colour indices to the display's 32-bit pixels.
 #include <algorithm>
 #include <cstring>
 
@@ -44,6 +44,24 @@ picturearea placepicture(int w, int h) {
     a.x = (w - a.w) / 2;
     a.y = (h - a.h) / 2;
     return a;
+}
+
+bool takeframe(shownframe &frame) {
+    std::lock_guard<std::recursive_mutex> g(layerlock);
+    if (layer.version == frame.version && frame.shown) return false;
+    frame.version = layer.version;
+    const auto &visible = layer.pages[layer.visible];
+    if (frame.shown && visible == frame.page && layer.palette == frame.palette) return false;
+    frame.page = visible;
+    frame.palette = layer.palette;
+    return true;
+}
+
+bool pointerchanged(bool &shown) {
+    std::lock_guard<std::recursive_mutex> g(layerlock);
+    if (shown == layer.pointervisible) return false;
+    shown = layer.pointervisible;
+    return true;
 }
 
 void expandpage(const uint8_t *page, const uint8_t *palette768, uint32_t *out, int outpitch, expandformat &format) {
