@@ -70,7 +70,7 @@ bench: build
 	$(BUILD)/bench/vokulo_bench
 
 bench-window: build
-	bash bench/window/run.sh $(BUILD)/bench/vokulo-windowbench $(GAME) $(ARGS)
+	bash bench/window/run.sh $(BUILD)/bench/vokulo-windowbench $(BUILD)/vokulo $(GAME) $(ARGS)
 
 # The page: the demo by default, or any game folder with GAME=DIR (FONT.DAT and KARVELT).
 web:

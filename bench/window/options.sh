@@ -23,5 +23,8 @@ done <<'CASES'
 --seconds
 --frame 1
 --renderer software --only everything
+--only startup
+--program /nonexistent/vokulo --screen /tmp/screen
+--screen /tmp/screen
 CASES
 exit $failed

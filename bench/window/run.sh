@@ -1,13 +1,15 @@
 #!/usr/bin/env bash
-# The real-window figures: starts an X server of its own (Xvfb, no GPU) and runs the window
-# benchmark in it. usage: run.sh WINDOWBENCH GAMEDIR [--renderer auto|gpu|software] [--seconds S] [--only RUN]
+# The real-window figures: starts an X server of its own (Xvfb, no GPU, its screen kept in a file
+# the start-up is watched on) and runs the window benchmark in it.
+# usage: run.sh WINDOWBENCH VOKULO GAMEDIR [--renderer auto|gpu|software] [--seconds S] [--only RUN]
 set -u
 bench=$1
-game=$2
-shift 2
+program=$2
+game=$3
+shift 3
 name=windowbench
 source "$(dirname "$0")/../../tests/realwindow/xserver.sh"
 needtools Xvfb
-startxserver
-"$bench" "$game" "$@" | grep -v -e "Vokulo v1.1 Startup" -e "Ready... Press Space"
+startxserver 1024x768 fb
+"$bench" "$game" --program "$program" --screen "$work/fb/Xvfb_screen0" "$@" | grep -v -e "Vokulo v1.1 Startup" -e "Ready... Press Space"
 exit "${PIPESTATUS[0]}"

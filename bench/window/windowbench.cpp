@@ -1,23 +1,33 @@
-// Real-window figures: the game's share of a core while it waits in each place, and the period of
-// its frames. Runs the engine in a window on the X display of DISPLAY (bench/window/run.sh starts
-// Xvfb for it), drives it with keys from a thread of its own and reports what it measured.
+// Real-window figures: the program's start-up to its first picture, its memory and threads then,
+// the game's share of a core while it waits in each place, and the period of its frames. Runs in a
+// window on the X display of DISPLAY (bench/window/run.sh starts Xvfb for it, its screen kept in a
+// file); the start-up is the program's own, watched on that screen; the rest is the engine driven
+// with keys from a thread of its own.
 //
-// usage: vokulo-windowbench GAMEDIR [--renderer auto|gpu|software] [--seconds S] [--only places|walk|editor]
+// usage: vokulo-windowbench GAMEDIR [--renderer auto|gpu|software] [--seconds S]
+//                           [--only startup|places|walk|editor] [--program VOKULO --screen XWDFILE]
+#include <dirent.h>
+#include <sys/mman.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <fcntl.h>
+#include <signal.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <array>
 #include <atomic>
+#include <cctype>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
 #include <functional>
+#include <map>
 #include <mutex>
+#include <sstream>
 #include <string>
 #include <thread>
 #include <vector>
@@ -205,6 +215,195 @@ void editorrun() {
     report("editor: share of a core", share(), "%");
 }
 
+// ---------------------------------------------------------------- start-up, as a player sees it
+constexpr int STARTS = 5;                // starts of the program measured
+constexpr int STARTSCALE = 3;            // the window's scale (the program's default, said outright)
+constexpr double STARTLIMIT = 20;        // seconds a start may take before it counts as failed
+constexpr double SETTLE = 1;             // seconds after the first picture before memory and threads are read
+
+// The X screen as Xvfb keeps it in a file (XWD, ZPixmap, 32 bits a pixel), mapped: what is on the
+// screen now, whenever it is read.
+struct xscreen {
+    const uint8_t *bytes = nullptr;
+    size_t size = 0;
+    int width = 0, height = 0;
+    size_t pixels = 0, rowbytes = 0;     // where the pixels start; bytes a row
+    uint32_t rmask = 0, gmask = 0, bmask = 0;
+    bool lsbfirst = true;
+    uint32_t at(int x, int y) const {
+        const uint8_t *p = bytes + pixels + static_cast<size_t>(y) * rowbytes + static_cast<size_t>(x) * 4;
+        return lsbfirst ? p[0] | p[1] << 8 | p[2] << 16 | static_cast<uint32_t>(p[3]) << 24
+                        : p[3] | p[2] << 8 | p[1] << 16 | static_cast<uint32_t>(p[0]) << 24;
+    }
+};
+
+uint32_t be32(const uint8_t *p) { return static_cast<uint32_t>(p[0]) << 24 | p[1] << 16 | p[2] << 8 | p[3]; }
+
+// Maps the screen file; false when it is not a 32-bit ZPixmap screen.
+bool mapscreen(const std::string &path, xscreen &s) {
+    int fd = open(path.c_str(), O_RDONLY);
+    if (fd < 0) return false;
+    struct stat st {};
+    fstat(fd, &st);
+    s.size = static_cast<size_t>(st.st_size);
+    void *m = s.size >= 100 ? mmap(nullptr, s.size, PROT_READ, MAP_SHARED, fd, 0) : MAP_FAILED;
+    close(fd);
+    if (m == MAP_FAILED) return false;
+    s.bytes = static_cast<const uint8_t *>(m);
+    const uint8_t *h = s.bytes;
+    s.width = static_cast<int>(be32(h + 16));
+    s.height = static_cast<int>(be32(h + 20));
+    s.lsbfirst = be32(h + 28) == 0;
+    s.rowbytes = be32(h + 48);
+    s.rmask = be32(h + 56);
+    s.gmask = be32(h + 60);
+    s.bmask = be32(h + 64);
+    s.pixels = be32(h) + static_cast<size_t>(be32(h + 76)) * 12;
+    return be32(h + 8) == 2 && be32(h + 44) == 32 && s.pixels + s.rowbytes * s.height <= s.size;
+}
+
+// The title picture as the window shows it: its pixels in the screen's format, and where it goes.
+struct expected {
+    std::vector<uint32_t> pixels;        // 320x200
+    int x = 0, y = 0;                    // its top left on the screen (the window is centred)
+    uint32_t mask = 0;                   // the bits of a screen pixel that hold colour
+};
+
+bool expecttitle(const std::string &game, const xscreen &s, expected &e) {
+    static vk::screenimage title;
+    vk::loadbitmap(game + "/KARVELT/GRA/Vokulo.bmp", title);
+    if (vk::imagewidth(title) != vk::SCREENW || vk::imageheight(title) != vk::SCREENH) return false;
+    std::array<uint8_t, vk::PALETTESIZE * 3> palette;
+    vk::copypalette(palette.data());
+    vk::expandformat f;
+    f.rmask = s.rmask;
+    f.gmask = s.gmask;
+    f.bmask = s.bmask;
+    f.amask = 0;
+    e.pixels.resize(vk::PAGEBYTES);
+    vk::expandpage(title.bytes.data() + 4, palette.data(), e.pixels.data(), vk::SCREENW, f);
+    e.mask = s.rmask | s.gmask | s.bmask;
+    e.x = (s.width - vk::SCREENW * STARTSCALE) / 2;
+    e.y = (s.height - vk::SCREENH * STARTSCALE) / 2;
+    return e.x >= 0 && e.y >= 0;
+}
+
+// Whether the screen shows the whole title picture, scaled, where the window puts it.
+bool showstitle(const xscreen &s, const expected &e) {
+    for (int y = 0; y < vk::SCREENH * STARTSCALE; ++y)
+        for (int x = 0; x < vk::SCREENW * STARTSCALE; ++x)
+            if (((s.at(e.x + x, e.y + y) ^ e.pixels[(y / STARTSCALE) * vk::SCREENW + x / STARTSCALE]) & e.mask) != 0)
+                return false;
+    return true;
+}
+
+// A process's resident memory in KiB and its threads by name, from /proc.
+struct processlook {
+    long residentkb = 0;
+    std::map<std::string, int> threads;
+};
+
+processlook lookat(pid_t pid) {
+    processlook p;
+    std::ifstream status("/proc/" + std::to_string(pid) + "/status");
+    for (std::string line; std::getline(status, line);)
+        if (line.rfind("VmRSS:", 0) == 0) p.residentkb = std::atol(line.c_str() + 6);
+    std::string tasks = "/proc/" + std::to_string(pid) + "/task";
+    if (DIR *d = opendir(tasks.c_str())) {
+        while (dirent *t = readdir(d)) {
+            if (t->d_name[0] == '.') continue;
+            std::string name;
+            std::getline(std::ifstream(tasks + "/" + t->d_name + "/comm"), name);
+            // Numbered threads of one pool count under one name.
+            while (!name.empty() && (std::isdigit(static_cast<unsigned char>(name.back())) || name.back() == '-' || name.back() == ':'))
+                name.pop_back();
+            ++p.threads[name];
+        }
+        closedir(d);
+    }
+    return p;
+}
+
+// One start of the program in a window: the seconds until the title picture is on the screen,
+// and the process as it is SETTLE seconds later; false when the picture did not come.
+bool startonce(const std::string &program, const std::string &game, const std::string &renderer, const xscreen &s,
+               const expected &e, double &took, processlook &after) {
+    int in[2];
+    if (pipe(in) != 0) return false;
+    double t0 = now();
+    pid_t pid = fork();
+    if (pid == 0) {
+        dup2(in[0], STDIN_FILENO);
+        close(in[0]);
+        close(in[1]);
+        int devnull = open("/dev/null", O_WRONLY);
+        dup2(devnull, STDOUT_FILENO);
+        dup2(devnull, STDERR_FILENO);
+        std::string scale = std::to_string(STARTSCALE);
+        execl(program.c_str(), program.c_str(), "--window", "--scale", scale.c_str(), "--renderer", renderer.c_str(),
+              "--root", game.c_str(), static_cast<char *>(nullptr));
+        std::_Exit(127);
+    }
+    close(in[0]);
+    bool written = write(in[1], " ", 1) == 1;   // answers the console's key wait
+    close(in[1]);
+    bool shown = false;
+    while (written && pid > 0 && !(shown = showstitle(s, e)) && now() - t0 < STARTLIMIT)
+        std::this_thread::sleep_for(std::chrono::microseconds(500));
+    took = now() - t0;
+    if (shown) {
+        pause(SETTLE);
+        after = lookat(pid);
+    }
+    if (pid > 0) {
+        kill(pid, SIGTERM);
+        for (int i = 0; i < 200 && waitpid(pid, nullptr, WNOHANG) == 0; ++i) pause(0.01);
+        if (waitpid(pid, nullptr, WNOHANG) == 0) {
+            kill(pid, SIGKILL);
+            waitpid(pid, nullptr, 0);
+        }
+    }
+    return shown;
+}
+
+// Start-up to the first picture (the title) over STARTS starts, and memory and threads after it.
+bool startuprun(const std::string &program, const std::string &game, const std::string &renderer,
+                const std::string &screenfile) {
+    xscreen s;
+    expected e;
+    if (!mapscreen(screenfile, s)) {
+        std::printf("FAILED: the screen file %s is not a 32-bit X screen\n", screenfile.c_str());
+        return false;
+    }
+    if (!expecttitle(game, s, e)) {
+        std::printf("FAILED: no 320x200 title picture in %s, or a screen too small for it\n", game.c_str());
+        return false;
+    }
+    std::vector<double> times;
+    processlook last;
+    for (int i = 0; i < STARTS; ++i) {
+        double took = 0;
+        if (!startonce(program, game, renderer, s, e, took, last)) {
+            std::printf("FAILED: the title picture was not shown within %.0f s of a start\n", STARTLIMIT);
+            return false;
+        }
+        times.push_back(took * 1000);
+    }
+    std::sort(times.begin(), times.end());
+    report("start-up to the title, shortest", times.front(), "ms");
+    report("start-up to the title, median", times[times.size() / 2], "ms");
+    report("resident memory after start-up", static_cast<double>(last.residentkb) / 1024, "MiB");
+    int count = 0;
+    std::ostringstream names;
+    for (const auto &[name, n] : last.threads) {
+        count += n;
+        names << (names.tellp() > 0 ? ", " : "") << name << " " << n;
+    }
+    std::printf("%-34s %8d   (%s)\n", "threads after start-up", count, names.str().c_str());
+    std::fflush(stdout);
+    return true;
+}
+
 // ---------------------------------------------------------------- the game folder
 // The demo's data with a first map script of its own: the hero in the village square facing
 // Marta, whose talk is a message, a choice and a battle; Tobin roams in his pen as in the demo.
@@ -295,13 +494,14 @@ int main(int argc, char **argv) {
         run(argv[2], argv[3], argv[4]);
     }
     const char *usage =
-        "usage: vokulo-windowbench GAMEDIR [--renderer auto|gpu|software] [--seconds S] [--only places|walk|editor]\n";
+        "usage: vokulo-windowbench GAMEDIR [--renderer auto|gpu|software] [--seconds S]\n"
+        "                          [--only startup|places|walk|editor] [--program VOKULO --screen XWDFILE]\n";
     if (argc < 2 || argc % 2) {
         std::fputs(usage, stderr);
         return 2;
     }
     // Options in pairs; a value the benchmark cannot use is refused, not measured as something else.
-    std::string game = argv[1], renderer = "auto", only;
+    std::string game = argv[1], renderer = "auto", only, program, screen;
     for (int i = 2; i + 1 < argc; i += 2) {
         std::string option = argv[i], value = argv[i + 1];
         bool good = true;
@@ -314,7 +514,13 @@ int main(int argc, char **argv) {
             good = !value.empty() && !*end && seconds > 0;
         } else if (option == "--only") {
             only = value;
-            good = value == "places" || value == "walk" || value == "editor";
+            good = value == "startup" || value == "places" || value == "walk" || value == "editor";
+        } else if (option == "--program") {
+            program = value;
+            good = access(value.c_str(), X_OK) == 0;
+        } else if (option == "--screen") {
+            screen = value;
+            good = !value.empty();
         } else {
             good = false;
         }
@@ -324,14 +530,21 @@ int main(int argc, char **argv) {
             return 2;
         }
     }
+    // The start-up is watched on the screen: it needs the program and the screen file together.
+    if (program.empty() != screen.empty() || (only == "startup" && program.empty())) {
+        std::fprintf(stderr, "vokulo-windowbench: the start-up needs both --program and --screen\n");
+        std::fputs(usage, stderr);
+        return 2;
+    }
     if (!std::getenv("DISPLAY")) {
         std::fprintf(stderr, "vokulo-windowbench: no DISPLAY (run it through bench/window/run.sh)\n");
         return 2;
     }
-    std::string folder = makefolder(game);
     std::printf("window figures, renderer %s, %.1f s each (share of a core: the whole game process)\n", renderer.c_str(), seconds);
     std::fflush(stdout);
     bool ok = true;
+    if (!program.empty() && (only.empty() || only == "startup")) ok = startuprun(program, game, renderer, screen);
+    std::string folder = makefolder(game);
     for (const char *which : {"places", "walk", "editor"})
         if (only.empty() || only == which) ok = child(argv[0], which, folder, renderer) && ok;
     std::system(("rm -rf '" + folder + "'").c_str());
