@@ -397,13 +397,27 @@ static bool startvideo() {
     return false;
 }
 
+// Whether the window goes through SDL's software path: asked for, or chosen by `auto` where OpenGL
+// would be drawn on the processor. An X server without direct rendering tells that without a GL
+// driver being loaded; elsewhere a GL context is asked, and where its driver is a software one the
+// video starts again, so that the driver's threads end with the display connection it was loaded
+// for (its libraries stay mapped).
+static bool choosesoftwarepath() {
+    if (options.renderer != "auto") return options.renderer == "software";
+    if (x11withoutdirectrendering()) return true;
+    if (!openglinsoftware()) return false;
+    SDL_VideoQuit();
+    return SDL_VideoInit(nullptr) == 0;
+}
+
 // Opens the window, the renderer and the texture on the started video; false when any cannot be had.
 static bool opendisplay() {
-    sdl.wakeevent = SDL_RegisterEvents(1);
-    if (sdl.wakeevent == static_cast<Uint32>(-1)) return false;
     // Decided before the window exists: SDL makes a window anew, at its old place, for a software
     // renderer after an OpenGL one.
-    sdl.softwarepath = options.renderer == "software" || (options.renderer == "auto" && openglinsoftware());
+    sdl.softwarepath = choosesoftwarepath();
+    if (!SDL_GetCurrentVideoDriver()) return false;   // the video did not start again
+    sdl.wakeevent = SDL_RegisterEvents(1);
+    if (sdl.wakeevent == static_cast<Uint32>(-1)) return false;
     // The software path straight to the window: SDL would otherwise show the window's surface
     // through an OpenGL texture of its own, and make the window anew for it.
     if (sdl.softwarepath) SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");

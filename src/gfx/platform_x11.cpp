@@ -4,6 +4,9 @@
 #include <SDL.h>
 #include <SDL_syswm.h>
 
+#include <cstring>
+#include <initializer_list>
+
 namespace vk {
 
 #if defined(SDL_VIDEO_DRIVER_X11) && defined(VOKULO_X11)
@@ -40,9 +43,26 @@ bool x11withoutwindowmanager(SDL_Window *window) {
     if (data) XFree(data);
     return status != Success || type != XA_WINDOW || count == 0;
 }
+
+// Asked on a connection of its own to the display SDL opened (the one DISPLAY names), before any
+// window exists; no GL driver is loaded for it.
+bool x11withoutdirectrendering() {
+    const char *driver = SDL_GetCurrentVideoDriver();
+    if (!driver || std::strcmp(driver, "x11") != 0) return false;
+    Display *display = XOpenDisplay(nullptr);
+    if (!display) return false;
+    bool direct = false;
+    for (const char *extension : {"DRI3", "DRI2", "NV-GLX"}) {
+        int opcode, event, error;
+        direct = direct || XQueryExtension(display, extension, &opcode, &event, &error);
+    }
+    XCloseDisplay(display);
+    return !direct;
+}
 #else
 bool x11windowsize(SDL_Window *, int &, int &) { return false; }
 bool x11withoutwindowmanager(SDL_Window *) { return false; }
+bool x11withoutdirectrendering() { return false; }
 #endif
 
 }  // namespace vk
