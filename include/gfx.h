@@ -83,9 +83,6 @@ void transblit2spans(const rowspans &spans, int x1, int y1, imageref img1, int x
 bool clearspans(const rowspans &spans, int x0, int y0, int x1, int y1);
 // blit at (0, 0) outside the spans; false when a pixel copied there is colour 0.
 bool blitoutsidespans(const rowspans &spans, imageref img);
-// Whether copies use the processor's 32-byte instructions where it has them (on at start; tests
-// turn it off to check the 16-byte copies give the same).
-extern bool widedrawing;
 // Whether the processor has AVX2 (asked once, at start; false on other processors).
 extern const bool HAVEAVX2;
 // Whether it has AVX-512 with its instructions on 32-byte registers (AVX-512VL), asked likewise.

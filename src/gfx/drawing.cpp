@@ -2,15 +2,12 @@
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
-#if defined(__SSE2__)
-#include <immintrin.h>
-#endif
+#include <vector>
 
 #include "platform.h"
 
 namespace vk {
 
-bool widedrawing = true;
 drawlist drawlisting;
 
 // A drawable surface: pixels, size and row stride.
@@ -54,162 +51,31 @@ static bool sourcesize(imageref img, int &w, int &h) {
     return w > 0 && h > 0 && 4 + static_cast<size_t>(w) * h <= img.capacity;
 }
 
-#if defined(__SSE2__)
-// Sixteen or eight pixels of a see-through copy: the source where it is not colour 0.
-static inline void trans16(uint8_t *d, const uint8_t *s) {
-    __m128i sv = _mm_loadu_si128(reinterpret_cast<const __m128i *>(s));
-    __m128i dv = _mm_loadu_si128(reinterpret_cast<const __m128i *>(d));
-    __m128i see = _mm_cmpeq_epi8(sv, _mm_setzero_si128());
-    _mm_storeu_si128(reinterpret_cast<__m128i *>(d), _mm_or_si128(_mm_and_si128(see, dv), _mm_andnot_si128(see, sv)));
-}
-static inline void trans8(uint8_t *d, const uint8_t *s) {
-    __m128i sv = _mm_loadl_epi64(reinterpret_cast<const __m128i *>(s));
-    __m128i dv = _mm_loadl_epi64(reinterpret_cast<const __m128i *>(d));
-    __m128i see = _mm_cmpeq_epi8(sv, _mm_setzero_si128());
-    _mm_storel_epi64(reinterpret_cast<__m128i *>(d), _mm_or_si128(_mm_and_si128(see, dv), _mm_andnot_si128(see, sv)));
+// The copy kernels, one for each kind of row. Each is a plain loop over rows that do not overlap
+// (`__restrict`: no aliasing), which the compiler turns into SIMD loads, compares and stores at
+// -O3; the library's memcpy and memchr do the same for opaque rows.
+
+// n pixels of s onto d.
+static inline void copyrow(uint8_t *__restrict d, const uint8_t *__restrict s, int n) { std::memcpy(d, s, n); }
+
+// n pixels of s onto d but where s is colour 0, which leaves d as it was.
+static inline void transrow(uint8_t *__restrict d, const uint8_t *__restrict s, int n) {
+    for (int i = 0; i < n; ++i) d[i] = s[i] ? s[i] : d[i];
 }
 
-// Whether n bytes at d and at s lie apart, so that a pixel may be written twice.
-static inline bool apart(const uint8_t *d, const uint8_t *s, int n) { return d + n <= s || s + n <= d; }
-#endif
-
-#if defined(__x86_64__)
-// An opaque copy of h rows of n pixels, 32 bytes at a time. Each group of up to 128 bytes is
-// loaded whole before any of it is stored, so that the loads run ahead of the stores before them
-// even where source and destination addresses agree in their low 12 bits (the processor then
-// takes a load for one that may depend on an earlier store). The rows must lie apart.
-__attribute__((target("avx2"))) static void copyrowsavx2(uint8_t *d, size_t dstride, const uint8_t *s, size_t sstride,
-                                                         int n, int h) {
-    for (int r = 0; r < h; ++r, d += dstride, s += sstride) {
-        int i = 0;
-        for (; i + 128 <= n; i += 128) {
-            __m256i a = _mm256_loadu_si256(reinterpret_cast<const __m256i *>(s + i));
-            __m256i b = _mm256_loadu_si256(reinterpret_cast<const __m256i *>(s + i + 32));
-            __m256i c = _mm256_loadu_si256(reinterpret_cast<const __m256i *>(s + i + 64));
-            __m256i e = _mm256_loadu_si256(reinterpret_cast<const __m256i *>(s + i + 96));
-            _mm256_storeu_si256(reinterpret_cast<__m256i *>(d + i), a);
-            _mm256_storeu_si256(reinterpret_cast<__m256i *>(d + i + 32), b);
-            _mm256_storeu_si256(reinterpret_cast<__m256i *>(d + i + 64), c);
-            _mm256_storeu_si256(reinterpret_cast<__m256i *>(d + i + 96), e);
-        }
-        for (; i + 32 <= n; i += 32)
-            _mm256_storeu_si256(reinterpret_cast<__m256i *>(d + i), _mm256_loadu_si256(reinterpret_cast<const __m256i *>(s + i)));
-        if (i < n)   // the last 32 bytes again, overlapping the group before
-            _mm256_storeu_si256(reinterpret_cast<__m256i *>(d + n - 32), _mm256_loadu_si256(reinterpret_cast<const __m256i *>(s + n - 32)));
+// Two see-through copies at once, the second over the first: n pixels of d become those of s2,
+// or where s2 is colour 0 those of s1, or where both are, stay.
+static inline void trans2row(uint8_t *__restrict d, const uint8_t *__restrict s1, const uint8_t *__restrict s2, int n) {
+    for (int i = 0; i < n; ++i) {
+        uint8_t under = s1[i] ? s1[i] : d[i];
+        d[i] = s2[i] ? s2[i] : under;
     }
 }
 
-// Whether a row of n pixels goes 32 bytes at a time.
-static inline bool wide(int n) { return HAVEAVX2 && widedrawing && n >= 32; }
-
-__attribute__((target("avx2"))) static inline __m256i load32(const uint8_t *p) {
-    return _mm256_loadu_si256(reinterpret_cast<const __m256i *>(p));
-}
-__attribute__((target("avx2"))) static inline void store32(uint8_t *p, __m256i v) {
-    _mm256_storeu_si256(reinterpret_cast<__m256i *>(p), v);
-}
-// v where s is colour 0, else s.
-__attribute__((target("avx2"))) static inline __m256i over(__m256i v, __m256i s) {
-    return _mm256_blendv_epi8(s, v, _mm256_cmpeq_epi8(s, _mm256_setzero_si256()));
-}
-
-// The see-through rows below go in groups of four 32-byte blocks, all four loaded before any is
-// stored, like copyrowsavx2. The last group of a row starts its blocks no later than n - 32, so
-// that they overlap the blocks before; every block is worked out from the destination as it was,
-// so a pixel written twice gets the same value twice. n is at least 32; the rows lie apart.
-#define VK_GROUPS(n, ...)                                                             \
-    for (int i = 0; i < (n); i += 128) {                                               \
-        const int o0 = std::min(i, (n) - 32), o1 = std::min(i + 32, (n) - 32);         \
-        const int o2 = std::min(i + 64, (n) - 32), o3 = std::min(i + 96, (n) - 32);    \
-        __VA_ARGS__                                                                    \
-    }
-
-// transrow, 32 bytes at a time.
-__attribute__((target("avx2"))) static void transrowavx2(uint8_t *d, const uint8_t *s, int n) {
-    VK_GROUPS(n, {
-        __m256i a = over(load32(d + o0), load32(s + o0)), b = over(load32(d + o1), load32(s + o1));
-        __m256i c = over(load32(d + o2), load32(s + o2)), e = over(load32(d + o3), load32(s + o3));
-        store32(d + o0, a);
-        store32(d + o1, b);
-        store32(d + o2, c);
-        store32(d + o3, e);
-    })
-}
-
-// trans2row, 32 bytes at a time.
-__attribute__((target("avx2"))) static void trans2rowavx2(uint8_t *d, const uint8_t *s1, const uint8_t *s2, int n) {
-    VK_GROUPS(n, {
-        __m256i a = over(over(load32(d + o0), load32(s1 + o0)), load32(s2 + o0));
-        __m256i b = over(over(load32(d + o1), load32(s1 + o1)), load32(s2 + o1));
-        __m256i c = over(over(load32(d + o2), load32(s1 + o2)), load32(s2 + o2));
-        __m256i e = over(over(load32(d + o3), load32(s1 + o3)), load32(s2 + o3));
-        store32(d + o0, a);
-        store32(d + o1, b);
-        store32(d + o2, c);
-        store32(d + o3, e);
-    })
-}
-
-// copyopaquerow, 32 bytes at a time.
-__attribute__((target("avx2"))) static bool copyopaquerowavx2(uint8_t *d, const uint8_t *s, int n) {
-    __m256i least = _mm256_set1_epi8(-1);   // the least of each byte position
-    VK_GROUPS(n, {
-        __m256i a = load32(s + o0), b = load32(s + o1), c = load32(s + o2), e = load32(s + o3);
-        store32(d + o0, a);
-        store32(d + o1, b);
-        store32(d + o2, c);
-        store32(d + o3, e);
-        least = _mm256_min_epu8(least, _mm256_min_epu8(_mm256_min_epu8(a, b), _mm256_min_epu8(c, e)));
-    })
-    return _mm256_movemask_epi8(_mm256_cmpeq_epi8(least, _mm256_setzero_si256())) == 0;
-}
-#undef VK_GROUPS
-#endif
-
-// Copies n pixels, leaving the destination where the source is colour 0. A see-through copy
-// may cover a pixel twice with the same result, so the last group overlaps the one before.
-static inline void transrow(uint8_t *d, const uint8_t *s, int n) {
-    int i = 0;
-#if defined(__x86_64__)
-    if (wide(n) && apart(d, s, n)) {
-        transrowavx2(d, s, n);
-        return;
-    }
-#endif
-#if defined(__SSE2__)
-    if (n >= 8 && apart(d, s, n)) {
-        if (n < 16) {
-            trans8(d, s);
-            trans8(d + n - 8, s + n - 8);
-            return;
-        }
-        for (; i + 16 <= n; i += 16) trans16(d + i, s + i);
-        if (i < n) trans16(d + n - 16, s + n - 16);
-        return;
-    }
-#endif
-    for (; i < n; ++i) d[i] = s[i] ? s[i] : d[i];
-}
-
-// Copies n pixels; wide rows go 32 or 16 bytes at a time, which beats a library call for short rows.
-static inline void copyrow(uint8_t *d, const uint8_t *s, int n) {
-#if defined(__x86_64__)
-    if (wide(n) && apart(d, s, n)) {
-        copyrowsavx2(d, 0, s, 0, n, 1);
-        return;
-    }
-#endif
-#if defined(__SSE2__)
-    if (n >= 16 && apart(d, s, n)) {
-        int i = 0;
-        for (; i + 16 <= n; i += 16)
-            _mm_storeu_si128(reinterpret_cast<__m128i *>(d + i), _mm_loadu_si128(reinterpret_cast<const __m128i *>(s + i)));
-        if (i < n)
-            _mm_storeu_si128(reinterpret_cast<__m128i *>(d + n - 16), _mm_loadu_si128(reinterpret_cast<const __m128i *>(s + n - 16)));
-        return;
-    }
-#endif
-    if (n > 0) std::memmove(d, s, n);
+// copyrow; false when one of the pixels is colour 0.
+static inline bool copyopaquerow(uint8_t *__restrict d, const uint8_t *__restrict s, int n) {
+    std::memcpy(d, s, n);
+    return std::memchr(s, 0, n) == nullptr;
 }
 
 // After drawing on a target: the work page or a picture.
@@ -218,6 +84,22 @@ static inline void touched(imageref target) {
         touchedwork();
     else
         touchedpictures();
+}
+
+// Whether n bytes at d and n at s share any byte.
+static inline bool overlap(const uint8_t *d, const uint8_t *s, int n) {
+    auto a = reinterpret_cast<uintptr_t>(d), b = reinterpret_cast<uintptr_t>(s);
+    return a < b + static_cast<uintptr_t>(n) && b < a + static_cast<uintptr_t>(n);
+}
+
+// One row of a picture drawn onto itself, where source and destination overlap: the source row
+// is read whole before any of it is written (as memmove does), then copied as any other row.
+static void overlappingrow(uint8_t *d, const uint8_t *s, int n, bool transparent) {
+    std::vector<uint8_t> row(s, s + n);
+    if (transparent)
+        transrow(d, row.data(), n);
+    else
+        copyrow(d, row.data(), n);
 }
 
 static void copyimage(imageref target, int x, int y, imageref img, bool transparent) {
@@ -232,65 +114,18 @@ static void copyimage(imageref target, int x, int y, imageref img, bool transpar
         if (!drawlisting.drawing) return;
     }
     const uint8_t *src = img.bytes + 4;
-    uint8_t *d0 = dst.pixels + static_cast<size_t>(c.dy) * dst.w + c.dx;
-    const uint8_t *s0 = src + static_cast<size_t>(c.sy) * w + c.sx;
-#if defined(__x86_64__)
-    // Wide opaque copies where the bytes the rows span do not overlap.
-    size_t dspan = static_cast<size_t>(c.h - 1) * dst.w + c.w, sspan = static_cast<size_t>(c.h - 1) * w + c.w;
-    if (!transparent && wide(c.w) && (d0 + dspan <= s0 || s0 + sspan <= d0)) {
-        copyrowsavx2(d0, static_cast<size_t>(dst.w), s0, static_cast<size_t>(w), c.w, c.h);
-        touched(target);
-        return;
-    }
-#endif
+    // Rows go from the top down: a picture drawn onto itself reads rows the copy has already written.
     for (int r = 0; r < c.h; ++r) {
-        uint8_t *d = d0 + static_cast<size_t>(r) * dst.w;
-        const uint8_t *s = s0 + static_cast<size_t>(r) * w;
-        if (transparent)
+        uint8_t *d = dst.pixels + static_cast<size_t>(c.dy + r) * dst.w + c.dx;
+        const uint8_t *s = src + static_cast<size_t>(c.sy + r) * w + c.sx;
+        if (overlap(d, s, c.w))
+            overlappingrow(d, s, c.w, transparent);
+        else if (transparent)
             transrow(d, s, c.w);
         else
             copyrow(d, s, c.w);
     }
     touched(target);
-}
-
-// Copies n pixels like copyrow; false when one of them is colour 0.
-static inline bool copyopaquerow(uint8_t *d, const uint8_t *s, int n) {
-#if defined(__x86_64__)
-    if (wide(n) && apart(d, s, n)) return copyopaquerowavx2(d, s, n);
-#endif
-#if defined(__SSE2__)
-    if (n >= 8 && apart(d, s, n)) {
-        const __m128i zero = _mm_setzero_si128();
-        __m128i seen = zero;
-        if (n < 16) {
-            __m128i a = _mm_loadl_epi64(reinterpret_cast<const __m128i *>(s));
-            __m128i b = _mm_loadl_epi64(reinterpret_cast<const __m128i *>(s + n - 8));
-            _mm_storel_epi64(reinterpret_cast<__m128i *>(d), a);
-            _mm_storel_epi64(reinterpret_cast<__m128i *>(d + n - 8), b);
-            seen = _mm_or_si128(_mm_cmpeq_epi8(a, zero), _mm_cmpeq_epi8(b, zero));
-            return (_mm_movemask_epi8(seen) & 0xFF) == 0;
-        }
-        int i = 0;
-        for (; i + 16 <= n; i += 16) {
-            __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i *>(s + i));
-            _mm_storeu_si128(reinterpret_cast<__m128i *>(d + i), v);
-            seen = _mm_or_si128(seen, _mm_cmpeq_epi8(v, zero));
-        }
-        if (i < n) {
-            __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i *>(s + n - 16));
-            _mm_storeu_si128(reinterpret_cast<__m128i *>(d + n - 16), v);
-            seen = _mm_or_si128(seen, _mm_cmpeq_epi8(v, zero));
-        }
-        return _mm_movemask_epi8(seen) == 0;
-    }
-#endif
-    bool opaque = true;
-    for (int i = 0; i < n; ++i) {
-        d[i] = s[i];
-        opaque = opaque && s[i] != 0;
-    }
-    return opaque;
 }
 
 // Copies the image at (x, y) onto the work page within each row's span only.
@@ -313,39 +148,6 @@ static void copyspans(const rowspans &spans, int x, int y, imageref img, bool tr
             copyrow(d, s, static_cast<int>(b - a));
     }
     touchedwork();
-}
-
-// Two see-through copies at once, the second over the first: n pixels of d become those of s2,
-// or where s2 is colour 0 those of s1, or where both are, stay.
-static inline void trans2row(uint8_t *d, const uint8_t *s1, const uint8_t *s2, int n) {
-    int i = 0;
-#if defined(__x86_64__)
-    if (wide(n) && apart(d, s1, n) && apart(d, s2, n)) {
-        trans2rowavx2(d, s1, s2, n);
-        return;
-    }
-#endif
-#if defined(__SSE2__)
-    if (n >= 16 && apart(d, s1, n) && apart(d, s2, n)) {
-        const __m128i zero = _mm_setzero_si128();
-        auto group = [&](int at) {
-            __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i *>(s1 + at));
-            __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i *>(s2 + at));
-            __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i *>(d + at));
-            __m128i seea = _mm_cmpeq_epi8(a, zero), seeb = _mm_cmpeq_epi8(b, zero);
-            v = _mm_or_si128(_mm_and_si128(seea, v), _mm_andnot_si128(seea, a));
-            v = _mm_or_si128(_mm_and_si128(seeb, v), _mm_andnot_si128(seeb, b));
-            _mm_storeu_si128(reinterpret_cast<__m128i *>(d + at), v);
-        };
-        for (; i + 16 <= n; i += 16) group(i);
-        if (i < n) group(n - 16);
-        return;
-    }
-#endif
-    for (; i < n; ++i) {
-        uint8_t v = s1[i] ? s1[i] : d[i];
-        d[i] = s2[i] ? s2[i] : v;
-    }
 }
 
 void blitspans(const rowspans &spans, int x, int y, imageref img) { copyspans(spans, x, y, img, false); }

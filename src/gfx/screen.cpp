@@ -239,7 +239,6 @@ void resetgfx() {
     scripteddraws.clear();
     randomdrawcount = 0;
     waitpolls = 0;
-    widedrawing = true;
     drawlisting = drawlist{};
     busynote.clear();
     seedrandom(0);
