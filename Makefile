@@ -1,7 +1,8 @@
 # Vokulo: `make play` builds and runs the demo, `make test` builds and runs every test headless,
 # `make check GAME=DIR` checks a game's data folder, `make web` builds the page that plays a game in
 # a browser, `make test-web` tests that page in Chromium, `make fuzz` runs the fuzz targets and
-# `make test-tsan` the window tests under ThreadSanitizer.
+# `make test-tsan` the window tests under ThreadSanitizer, `make tiled GAME=DIR` sets a game folder up
+# for the Tiled map editor and `make test-tiled` tests that through the real Tiled.
 BUILD ?= build
 SANBUILD ?= build-sanitize
 FUZZBUILD ?= build-fuzz
@@ -13,7 +14,7 @@ JOBS ?= $(shell nproc)
 GAME = $(BUILD)/game
 WEBTESTS = tests/web
 
-.PHONY: all deps configure build play check test test-sanitize fuzz test-tsan bench bench-window web test-web clean
+.PHONY: all deps configure build play check test test-sanitize fuzz test-tsan bench bench-window web test-web tiled test-tiled clean
 
 all: build
 
@@ -100,6 +101,20 @@ test-web:
 	VOKULO="$(abspath $(BUILD))/vokulo" VOKULO_GAME="$(abspath $(BUILD))/game" VOKULO_PAGE="$(abspath $(BUILD))/web" \
 	    node --test $(WEBTESTS)/page.test.js
 	bash $(WEBTESTS)/gamefolder.sh $(BUILD)/game
+
+# A Tiled project in the game folder (the demo's by default) whose extension opens and saves its maps.
+tiled:
+	@if [ "$$(realpath -m -- "$(GAME)")" = "$$(realpath -m -- "$(BUILD)/game")" ]; then \
+	    bash tools/install-deps.sh && \
+	    cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null && \
+	    cmake --build $(BUILD) -j $(JOBS) --target gamedata >/dev/null; fi
+	@bash tools/tiled/project.sh "$(GAME)"
+
+# The extension through the real Tiled command line, with no display, on the demo's data.
+test-tiled: configure
+	@bash tools/install-deps.sh tiled
+	@cmake --build $(BUILD) -j $(JOBS) --target vokulo gamedata >/dev/null
+	bash tests/tiled/run.sh $(BUILD)/vokulo $(BUILD)/game
 
 clean:
 	rm -rf $(BUILD) $(SANBUILD) $(FUZZBUILD) $(TSANBUILD) $(WEBBUILD) $(WEBOUT)

@@ -1,14 +1,16 @@
 #!/usr/bin/env bash
 # Installs the Debian packages a build needs, when any is missing.
-# usage: install-deps.sh [web] [browser] [clang]
+# usage: install-deps.sh [web] [browser] [clang] [tiled]
 #   (none)   the native build, the game and its tests
 #   web      the web build: Emscripten, and Node.js where no `node` is on PATH
 #   browser  the browser tests: Chromium, and npm where no `npm` is on PATH
 #   clang    the fuzz targets and the ThreadSanitizer build: clang with libFuzzer and the sanitizer runtimes
+#   tiled    the Tiled extension's tests: the Tiled map editor with tmxrasterizer
 set -euo pipefail
 packages=(cmake g++ make pkg-config libsdl2-dev libgtest-dev libbenchmark-dev libpng-dev libstb-dev nlohmann-json3-dev xvfb xdotool)
 # Installed without the packages they only recommend: ImageMagick's would bring Ghostscript and more,
-# openbox's (the window manager of the full-screen test) a settings tool.
+# openbox's (the window manager of the full-screen test) a settings tool; Tiled runs headless
+# without any.
 lean=(imagemagick x11-utils openbox)
 for group in "$@"; do
   case "$group" in
@@ -24,7 +26,10 @@ for group in "$@"; do
     clang)
       packages+=(clang libclang-rt-dev)
       ;;
-    *) echo "install-deps.sh: unknown group $group (web, browser, clang)" >&2; exit 2 ;;
+    tiled)
+      lean+=(tiled)
+      ;;
+    *) echo "install-deps.sh: unknown group $group (web, browser, clang, tiled)" >&2; exit 2 ;;
   esac
 done
 # The packages of a list that are not installed yet.
