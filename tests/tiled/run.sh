@@ -244,6 +244,43 @@ else
     grep -qF 'none is named "ground"' "$work/err" || fail "two tile layers, none named ground: the reason is not said"
 fi
 
+# A 2x2 map with the given properties and layers after its ground (cells 0, 1 / 20, 21).
+small() {
+    cat <<TMX
+<?xml version="1.0" encoding="UTF-8"?>
+<map version="1.8" tiledversion="1.8.2" orientation="orthogonal" renderorder="right-down" width="2" height="2" tilewidth="15" tileheight="15" infinite="0" nextlayerid="9" nextobjectid="2">
+ <properties>$1</properties>
+ <tileset firstgid="1" name="land" tilewidth="15" tileheight="15" tilecount="273" columns="21">
+  <image source="../game/KARVELT/GRA/land.bmp" width="320" height="200"/>
+ </tileset>
+ <layer id="1" name="ground" width="2" height="2"><data encoding="csv">1,2,22,23</data></layer>
+ $2
+</map>
+TMX
+}
+small '<property name="tileset" value="home"/><property name="unshown cells" value="0,1=-5 1,1=77 50,50=300"/>' \
+    '<group id="2" name="group"><layer id="3" name="notes" width="2" height="2"><data encoding="csv">0,5,0,0</data></layer></group>
+     <layer id="4" name="blank" width="2" height="2"><data encoding="csv">0,0,0,0</data></layer>
+     <objectgroup id="5" name="things"><object id="1" x="3" y="4" width="5" height="5"/></objectgroup>
+     <imagelayer id="6" name="backdrop"><image source="../game/KARVELT/GRA/land.bmp"/></imagelayer>' >"$work/art/layers.tmx"
+if ! tiledexport vokulo "$work/art/layers.tmx" "$work/layers.map"; then
+    fail "other layers: the map was not written"
+else
+    for layer in notes things backdrop; do
+        grep -qF "Vokulo map: the layer \"$layer\" is not saved" "$work/err" || fail "other layers: leaving out \"$layer\" is not said"
+    done
+    grep -qF '"blank"' "$work/err" && fail "other layers: an empty layer is said to be left out"
+    # The ground's tiles win over the kept numbers of their cells; kept cells without a tile stay.
+    [ "$(tr ',' '\n' <"$work/layers.map" | sed -n '2p;4,5p;55,56p;2604p' | tr '\n' ' ')" = "home 0 20 1 21 300 " ] ||
+        fail "other layers: the map's cells or tileset are not what was painted and kept"
+fi
+small '<property name="unshown cells" value="0,1=-5 51,0=1"/>' "" >"$work/art/badkept.tmx"
+if tiledexport vokulo "$work/art/badkept.tmx" "$work/badkept.map"; then
+    fail "a kept cell outside the map: the map was written"
+else
+    grep -qF 'Vokulo map: "unshown cells" holds "51,0=1"' "$work/err" || fail "a kept cell outside the map: not said"
+fi
+
 # ---------------------------------------------------------------- make tiled
 
 if ! make --no-print-directory -C "$repo" tiled GAME="$game" >"$work/err" 2>&1; then

@@ -296,7 +296,7 @@
         const faults = [];
         const base = loadsheet(data, sheetpath(data, name, ""), faults);
         const collision = loadsheet(data, sheetpath(data, name, "c"), faults);
-        const overlay = loadsheet(data, sheetpath(data, name, "m"), []);
+        const overlay = loadsheet(data, sheetpath(data, name, "m"), faults);
         // The game shows every sheet in the palette of the last one it loaded.
         const palette = overlay || collision || base;
 
@@ -326,7 +326,6 @@
         view.visible = false;
         view.opacity = 0.6;
         map.addLayer(view);
-        view.locked = true;
 
         if (unshown.length > 0) map.setProperty(UNSHOWNPROPERTY, unshown.join(" "));
         for (const fault of faults) say(fault);
@@ -337,20 +336,17 @@
 
     // ------------------------------------------------------------ writing
 
-    // Every tile layer in the layers, those inside groups too.
-    function tilelayers(layers) {
+    // Every layer that is no group, those inside groups too.
+    function leaflayers(layers) {
         let out = [];
-        for (const layer of layers) {
-            if (layer.isTileLayer) out.push(layer);
-            if (layer.isGroupLayer) out = out.concat(tilelayers(layer.layers));
-        }
+        for (const layer of layers) out = out.concat(layer.isGroupLayer ? leaflayers(layer.layers) : [layer]);
         return out;
     }
 
     // The layer whose tiles are the map's cells: the tile layer "ground", or the one tile layer
     // besides the collision view. Throws when there is no such layer.
     function groundlayer(map) {
-        const layers = tilelayers(map.layers).filter((layer) => layer.name !== COLLISIONLAYER);
+        const layers = leaflayers(map.layers).filter((layer) => layer.isTileLayer && layer.name !== COLLISIONLAYER);
         const named = layers.filter((layer) => layer.name === GROUNDLAYER);
         if (named.length > 0) return named[0];
         if (layers.length === 1) return layers[0];
@@ -428,10 +424,18 @@
             throw new Error("the map is " + map.width + "x" + map.height + " cells; a Vokulo map has at most 51x51 (columns and rows 0 to 50)");
     }
 
+    // Whether the layer holds anything: tiles, objects or an image.
+    function holdsanything(layer) {
+        if (layer.isTileLayer) return layer.region().rects.length > 0;
+        if (layer.isObjectLayer) return layer.objects.length > 0;
+        if (layer.isImageLayer) return String(layer.imageSource) !== "";
+        return false;
+    }
+
     // Says which layers a save leaves out, when they hold anything.
     function sayleftout(map, ground) {
-        for (const layer of tilelayers(map.layers))
-            if (layer !== ground && layer.name !== COLLISIONLAYER && layer.region().rects.length > 0)
+        for (const layer of leaflayers(map.layers))
+            if (layer.id !== ground.id && layer.name !== COLLISIONLAYER && holdsanything(layer))
                 say("the layer \"" + layer.name + "\" is not saved: a map file holds the ground alone");
     }
 
