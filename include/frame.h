@@ -76,7 +76,7 @@ void pause(int n);                       // n + 1 delay steps
 void waitforspace();                     // returns when Space is typed
 
 void resetframe();                       // start-up globals to their initial values
-void resetall();                         // every subsystem's reset, for tests
+void resetall();                         // every global at its start value: the program starts so, and every test
 
 // ---------------------------------------------------------------- text field reader
 constexpr size_t READCHUNK = 65536;      // bytes a reader takes from its file at a time

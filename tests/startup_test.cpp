@@ -1,7 +1,9 @@
 // The program from the outside: command line, console banner, title, frame loop, autoplay, report.
 #include <unistd.h>
 
+#include "../src/frame/gamestate.h"
 #include "../src/gfx/autoplay.h"
+#include "chars.h"
 #include "frame.h"
 #include "script.h"
 #include "gfx.h"
@@ -264,6 +266,23 @@ TEST_F(routinenames, only_the_games_routines_are_named_and_the_last_one_entered_
     eventname = "ASK";
     readscript();
     EXPECT_EQ(routineindump("choice.json"), "pageflip");   // the poll reads keys only
+}
+
+// The program starts from the state resetall gives every test: a dump in the console phase, before
+// any key, holds every global at its reset value, the character table emptied as start-up empties it.
+TEST_F(program, the_console_phase_holds_the_state_resetall_gives) {
+    writeroot();
+    ASSERT_EQ(play("0 dump start.json\n").status, 0);
+    nlohmann::json started = vkt::readjson(dir + "/start.json");
+    resetall();
+    cleanchars();
+    unroamall();
+    nlohmann::json reset = statejson(DUMPS);
+    started.erase("time_ms");   // the dump's millisecond
+    reset.erase("time_ms");
+    for (auto it = reset.begin(); it != reset.end(); ++it) EXPECT_EQ(started[it.key()], it.value()) << it.key();
+    EXPECT_EQ(started.size(), reset.size());
+    EXPECT_EQ(started["chars"][0]["name"], "Vadudi");
 }
 
 TEST_F(program, the_demo_title_is_shown_pixel_for_pixel_with_its_palette) {

@@ -5,21 +5,22 @@
 
 namespace vk {
 
-int32_t fighter1 = 0, fighter2 = 0;
-int32_t hp1 = 0, hp2 = 0;
-int32_t weap1 = 0, weap2 = 0;
-int32_t shield1 = 0, shield2 = 0;
-int32_t sprite1 = 0, sprite2 = 0;
-int32_t expgained = 0;
-int32_t escapestate = 0;
-int32_t battleshift = 0;
+// Start values: resetbattle.
+int32_t fighter1, fighter2;
+int32_t hp1, hp2;
+int32_t weap1, weap2;
+int32_t shield1, shield2;
+int32_t sprite1, sprite2;
+int32_t expgained;
+int32_t escapestate;
+int32_t battleshift;
 std::string actiontext1, actiontext2;
-std::array<int32_t, NUMMOVES> movecount{};
+std::array<int32_t, NUMMOVES> movecount;
 std::array<weaponrecord, 2> weapons;
 std::array<moverecord, NUMMOVES> moves1, moves2;
 std::string shieldname1, shieldname2;
-int32_t shieldbonus1 = 0, shieldbonus2 = 0;
-std::array<int32_t, NUMDEFEATED> defeated{};
+int32_t shieldbonus1, shieldbonus2;
+std::array<int32_t, NUMDEFEATED> defeated;
 
 constexpr size_t EQUIPNAMEMAX = 15;      // weapon and move names keep this many characters
 

@@ -6,8 +6,9 @@
 
 namespace vk {
 
-std::array<charrecord, CHARSLOTS> chars{};
-int32_t hero = 0;
+// Start values: resetchars (the hero's record: resetall).
+std::array<charrecord, CHARSLOTS> chars;
+int32_t hero;
 
 // True for the map's cells 0..49, whose world positions 15 * (c + 1) are tilepos entries 1..50.
 // Any other cell is refused: a character placed there would stand off the map.

@@ -8,7 +8,8 @@
 
 namespace vk {
 
-int32_t quitflag = 0;
+// Start values: resetchars.
+int32_t quitflag;
 
 // The direction keys in the order a pass looks at them, with their directions.
 static constexpr int WALKKEYS[4][2] = {{KEY_RIGHT, 3}, {KEY_UP, 0}, {KEY_DOWN, 1}, {KEY_LEFT, 2}};

@@ -3,7 +3,8 @@
 
 namespace vk {
 
-bool helpshown = false;
+// Start values: resetedittools.
+bool helpshown;
 
 constexpr int HELPKEYX = 4;              // the keys' column
 constexpr int HELPTEXTX = 58;            // what they do

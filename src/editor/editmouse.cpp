@@ -6,9 +6,10 @@
 
 namespace vk {
 
-bool strokeon = false;
-int32_t strokex = -1, strokey = -1;
-int32_t pointerx = -1, pointery = -1;
+// Start values: resetedittools.
+bool strokeon;
+int32_t strokex, strokey;
+int32_t pointerx, pointery;
 
 constexpr int PALETTEX = BRUSHX - TILESIZE;     // left edge of the 4 by 4 palette, 245
 constexpr int PALETTEY = BRUSHY - TILESIZE;     // its top edge, 0

@@ -5,7 +5,8 @@
 
 namespace vk {
 
-bool editoropen = false;
+// Start values: resetedittools.
+bool editoropen;
 
 constexpr char UNDOKEY = 26;             // Ctrl+Z; with Shift held, redo
 constexpr char REDOKEY = 25;             // Ctrl+Y

@@ -11,12 +11,13 @@
 
 namespace vk {
 
-int32_t editx = 0, edity = 0;
-int32_t viewx = 0, viewy = 0;
-int32_t edittile = 0;
-int32_t showhit = 0;
-int32_t edittick = 0;
-int32_t editdelay = 100;
+// Start values: reseteditor.
+int32_t editx, edity;
+int32_t viewx, viewy;
+int32_t edittile;
+int32_t showhit;
+int32_t edittick;
+int32_t editdelay;
 std::string editstatus;
 
 constexpr int NUMEDITKEYS = 24;                          // entries of the key table

@@ -6,7 +6,8 @@
 
 namespace vk {
 
-bool viewplaced = false;
+// Start values: resetedittools.
+bool viewplaced;
 
 // The tile most cells of the drawn map (columns and rows 0..49) hold; the lower number on a tie.
 static int32_t commontile() {

@@ -6,8 +6,9 @@
 
 namespace vk {
 
-bool pickeropen = false;
-int32_t pickertile = 0;
+// Start values: resetedittools.
+bool pickeropen;
+int32_t pickertile;
 
 constexpr int SHEETCOLS = 20, SHEETROWS = 12;   // the tileset sheet, in tiles
 constexpr int PAGECOLS = 10;                     // sheet columns on one page

@@ -3,11 +3,12 @@
 
 namespace vk {
 
+// Start values: resetedittools.
 std::deque<editstep> undohistory;
 std::vector<editstep> redohistory;
-long undocells = 0;
+long undocells;
 mapsnapshot stepstart;
-bool stepopen = false;
+bool stepopen;
 
 void takesnapshot(mapsnapshot &into) {
     into.grid = mapgrid;

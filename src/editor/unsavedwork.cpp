@@ -8,10 +8,11 @@
 
 namespace vk {
 
+// Start values: resetedittools.
 mapsnapshot lastsaved;
-bool unsavedwaiting = false;
-bool unsavedrestored = false;
-bool keepfailed = false;
+bool unsavedwaiting;
+bool unsavedrestored;
+bool keepfailed;
 
 constexpr int NOTICEY = 150;             // the panel's note of kept work, below the status line
 

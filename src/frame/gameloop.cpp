@@ -9,11 +9,12 @@
 
 namespace vk {
 
-int32_t workpage = 1;
+// Start values: resetframe.
+int32_t workpage;
 
 constexpr double DELAYPOLLED = 0.001;    // the last part of a frame delay, polled
 constexpr double DELAYPOLL = 0.0002;     // one poll of it
-long long flipcount = 0;
+long long flipcount;
 
 // The game: the first map's start-up script once, then one frame after another.
 void main() {

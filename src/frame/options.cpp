@@ -206,8 +206,10 @@ static int rendermappicture() {
     return 1;
 }
 
-// The start of the run: options, the autoplay file, the data folder, the backend.
+// The start of the run: every global at its start value, options, the autoplay file, the data
+// folder, the backend.
 static int startrun(int argc, char **argv) {
+    resetall();
     std::string error;
     runoptions o;
     char cwd[4096];

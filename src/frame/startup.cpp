@@ -11,13 +11,14 @@
 
 namespace vk {
 
-std::string basepath = "KARVELT";
-int32_t editormode = 0;
+// Start values: resetframe.
+std::string basepath;
+int32_t editormode;
 std::string currentroutine;
-std::array<int32_t, TABLEPOSITIONS> tilepos{};
-std::array<int32_t, TABLEPOSITIONS> cellpos{};
+std::array<int32_t, TABLEPOSITIONS> tilepos;
+std::array<int32_t, TABLEPOSITIONS> cellpos;
 screenimage consolepic;
-runoptions options;
+runoptions options;   // the command line of this run, set by startrun
 
 // The hero's record as a new game starts it.
 static void herodefaults() {
@@ -31,30 +32,18 @@ static void herodefaults() {
     h.parry = 3;
     h.sprite = 0;
     h.exp = 0;
-    hero = 0;
 }
 
-// Steps 1 to 10 of start-up: the first value of every global the game starts from.
+// Steps 1 to 10 of start-up. Every global has held its first value since the program's start
+// (resetall, the one place that gives them); here the font, the editor mode and the seed of this
+// run, and the table emptied by the routines start-up calls, so that the routine entered last is
+// theirs.
 static void initialvalues() {
-    setimageheader(lowerlayer, LAYERSIZE, LAYERSIZE);
-    setimageheader(hitlayer, LAYERSIZE, LAYERSIZE);
-    setimageheader(masklayer, LAYERSIZE, LAYERSIZE);
     loadfont();
     editormode = options.editor ? 1 : 0;
-    basepath = "KARVELT";
     seedrandom(options.seeded ? options.seed : seconds());
-    mapname = "map1";
-    tileset = "land";
     cleanchars();
-    for (int i = 0; i < TABLEPOSITIONS; ++i) {
-        tilepos[i] = 15 * i;
-        cellpos[i] = 16 * i;
-    }
-    camx = 0;
-    camy = 0;
     unroamall();
-    herodefaults();
-    editdelay = 100;
 }
 
 // The console banner: the title centred in a blue bar of 80 columns.
@@ -143,7 +132,6 @@ static void runsequence() {
     printtext("Press Space", true);
     waitkey();
     openscreen();
-    workpage = 1;
     setpointer(1, 1, false);
     init();
     if (editormode == 1) {

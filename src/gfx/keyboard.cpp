@@ -8,9 +8,10 @@
 
 namespace vk {
 
+// Start values: resetgfx.
 std::deque<double> scripteddraws;
-long long randomdrawcount = 0;
-long long waitpolls = 0;
+long long randomdrawcount;
+long long waitpolls;
 std::string busynote;
 static uint64_t randomstate = 1;   // generator state, set by seedrandom
 

@@ -25,12 +25,11 @@ struct recorderstate {
     bool active = false;                         // this run is recorded
     bool live = false;                           // ... from a window's devices
     bool finished = false;                       // the final dump is written
-    std::FILE *file = nullptr;                   // the recording (guarded by lock)
+    std::FILE *file = nullptr;                   // the recording (guarded by recorderlock)
     std::string dumppath;                        // where the final dump goes
     std::string dumpname;                        // ... as the dump line names it
-    std::mutex lock;                             // the file and the waiting input
-    std::deque<autoplaycommand> input;           // device input for the machine's next millisecond
-    bool stopasked = false;                      // the window was closed (guarded by lock)
+    std::deque<autoplaycommand> input;           // device input for the machine's next millisecond (guarded by recorderlock)
+    bool stopasked = false;                      // the window was closed (guarded by recorderlock)
     std::chrono::steady_clock::time_point origin;   // the real time of virtual time 0
     long long shownversion = -1;                 // layer.version the display was last told of
     bool stdinended = false;                     // the console's input has ended
@@ -39,6 +38,7 @@ struct recorderstate {
     termios savedterminal{};                     // its mode before
 };
 static recorderstate recorder;
+static std::mutex recorderlock;                  // guards the recorder's file and the waiting input
 
 bool recording() { return recorder.active; }
 bool recordinglive() { return recorder.active && recorder.live; }
@@ -46,7 +46,7 @@ bool recordinputcomes() { return recordinglive() && !recorder.stdinended; }
 
 // ---------------------------------------------------------------- the file
 static void writeline(long long ms, const std::string &text) {
-    std::lock_guard<std::mutex> g(recorder.lock);
+    std::lock_guard<std::mutex> g(recorderlock);
     if (!recorder.file) return;
     std::fprintf(recorder.file, "%lld %s\n", ms, text.c_str());
     std::fflush(recorder.file);
@@ -190,12 +190,12 @@ void recordedcommand(const autoplaycommand &c) {
 }
 
 void recordinput(const autoplaycommand &c) {
-    std::lock_guard<std::mutex> g(recorder.lock);
+    std::lock_guard<std::mutex> g(recorderlock);
     recorder.input.push_back(c);
 }
 
 void recordstop() {
-    std::lock_guard<std::mutex> g(recorder.lock);
+    std::lock_guard<std::mutex> g(recorderlock);
     recorder.stopasked = true;
 }
 
@@ -206,7 +206,7 @@ void finishrecording() {
     bool ok = writestatedump(recorder.dumppath);
     writeline(now, "dump " + recorder.dumpname);
     {
-        std::lock_guard<std::mutex> g(recorder.lock);
+        std::lock_guard<std::mutex> g(recorderlock);
         if (recorder.file) std::fclose(recorder.file);
         recorder.file = nullptr;
     }
@@ -215,19 +215,12 @@ void finishrecording() {
 }
 
 void resetrecorder() {
-    {
-        std::lock_guard<std::mutex> g(recorder.lock);
-        if (recorder.file) std::fclose(recorder.file);
-        recorder.file = nullptr;
-        recorder.input.clear();
-        recorder.stopasked = false;
-    }
     restoreterminal();
-    recorder.active = recorder.live = recorder.finished = false;
-    recorder.dumppath.clear();
-    recorder.dumpname.clear();
-    recorder.shownversion = -1;
-    recorder.stdinended = recorder.endgiven = false;
+    {
+        std::lock_guard<std::mutex> g(recorderlock);
+        if (recorder.file) std::fclose(recorder.file);
+        recorder = recorderstate{};
+    }
     stopsignal = 0;
 }
 
@@ -260,7 +253,7 @@ static void recordwait(double) {
     std::this_thread::sleep_until(recorder.origin + std::chrono::milliseconds(virtualms() + 1));
     if (!screen) pollterminal(input);
     {
-        std::lock_guard<std::mutex> g(recorder.lock);
+        std::lock_guard<std::mutex> g(recorderlock);
         stop = recorder.stopasked || stopsignal;
         input.insert(input.end(), recorder.input.begin(), recorder.input.end());
         recorder.input.clear();

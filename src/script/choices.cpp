@@ -3,9 +3,10 @@
 
 namespace vk {
 
-int32_t cursor = 0;
-int32_t selected = 0;
-int32_t keylatch = 0;
+// Start values: resetscript.
+int32_t cursor;
+int32_t selected;
+int32_t keylatch;
 
 constexpr int ROWCOLOUR = 240;           // an option that is not highlighted
 constexpr int HIGHLIGHTCOLOUR = 225;     // the highlighted option

@@ -5,9 +5,10 @@
 
 namespace vk {
 
-std::array<int32_t, NUMFLAGS> flags{};
-int32_t condition = 0;
-int32_t blockstep = 0;
+// Start values: resetscript.
+std::array<int32_t, NUMFLAGS> flags;
+int32_t condition;
+int32_t blockstep;
 
 // condition = 1 when flags(flag) compares to value as the operator says, else 0. A flag number
 // outside the table never holds, like an unknown operator.

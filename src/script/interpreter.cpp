@@ -3,12 +3,13 @@
 
 namespace vk {
 
+// Start values: resetscript.
 std::string eventname;
-int32_t scriptdone = 0;
+int32_t scriptdone;
 std::string lastcommand;
-long long scriptruns = 0;
-long long scriptbusy = 0;
-long long scriptbusywaits = 0;
+long long scriptruns;
+long long scriptbusy;
+long long scriptbusywaits;
 
 // A script that runs this many steps without the game waiting is a loop that never waits.
 constexpr long long BUSYSTEPS = 100000;

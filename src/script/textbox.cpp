@@ -4,6 +4,7 @@
 
 namespace vk {
 
+// Start values: resetscript.
 std::string textline1;
 std::string textline2;
 std::string textline3;

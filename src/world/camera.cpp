@@ -17,9 +17,10 @@ constexpr int32_t EDITORMAXY = 570;
 constexpr int32_t ORDERLIMIT = 760;      // characters at this y or lower down are not drawn
 constexpr int32_t SPRITEBOTTOM = 152;    // screen y from which other characters are not drawn
 
-int32_t camx = 0;
-int32_t camy = 0;
-std::array<int32_t, NUMCHARS> charorder{-1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1};
+// Start values: resetworld.
+int32_t camx;
+int32_t camy;
+std::array<int32_t, NUMCHARS> charorder;
 
 // Places the camera so that character i would stand at screen (105, 75).
 void setcamera(int i) {

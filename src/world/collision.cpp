@@ -15,8 +15,9 @@ constexpr int SPOTACTION = 4;            // action spot for Space, solid
 constexpr int SPOTWALKON = 7;            // walk-on event spot
 constexpr int EDGEHIT = 1;               // checkhit's result at the map edge
 
-int32_t actionx = 0;
-int32_t actiony = 0;
+// Start values: resetworld.
+int32_t actionx;
+int32_t actiony;
 
 // A layer pixel in 64 bits, so that far-off characters cannot overflow the arithmetic.
 struct probepoint {

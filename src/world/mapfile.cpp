@@ -12,9 +12,10 @@
 
 namespace vk {
 
-std::array<std::array<int32_t, MAPCELLS>, MAPCELLS> mapgrid{};
-std::string tileset = "land";
-std::string mapname = "map1";
+// Start values: resetworld.
+std::array<std::array<int32_t, MAPCELLS>, MAPCELLS> mapgrid;
+std::string tileset;
+std::string mapname;
 
 // The data path of the map file of that name.
 static std::string mapfilepath(const std::string &name) { return basepath + "\\MAPS\\" + name + ".map"; }
