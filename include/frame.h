@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "image.h"
+#include "sound.h"
 
 namespace vk {
 
@@ -53,6 +54,8 @@ struct runoptions {
     std::string load;            // saved game the game starts from after the title (absolute)
     std::string gamefolder;      // the game's folder (absolute), whose name marks its saves
     std::string record;          // --record: the autoplay file the run's input is written to; empty: none
+    int volume = DEFAULTVOLUME;  // the volume of all sound, 0 to 100
+    bool mute = false;           // all sound off from the start (F7 turns it on)
 };
 extern runoptions options;                       // the options of this run
 
@@ -262,6 +265,7 @@ bool loadgame(const std::string &path, std::string &line);   // refused saves ch
 bool checksavedgame(const std::string &path, std::string &why);   // whether --load can start from it
 void startgame();                        // before the game loop: --load, and the keys' first look
 void savekeys();                         // between frames: F5 saves, F9 loads, their line is drawn
+void showstatus(const std::string &line);   // puts up a line like F5's for STATUSSECONDS
 void takescreenshot();                   // F12: the visible picture into the screenshots folder
 void resetquicksave();
 

@@ -40,6 +40,7 @@ constexpr int KEY_ENTER = 0x1C;
 constexpr int KEY_BACKSPACE = 0x0E;
 constexpr int KEY_F1 = 0x3B;             // F1 to F10 follow one another: 0x3B + n - 1
 constexpr int KEY_F5 = 0x3F;             // saves the game
+constexpr int KEY_F7 = 0x41;             // turns all sound off and on
 constexpr int KEY_F9 = 0x43;             // loads it
 constexpr int KEY_F11 = 0x57;
 constexpr int KEY_F12 = 0x58;

@@ -7,7 +7,7 @@
 #   clang    the fuzz targets and the ThreadSanitizer build: clang with libFuzzer and the sanitizer runtimes
 #   tiled    the Tiled extension's tests: the Tiled map editor with tmxrasterizer
 set -euo pipefail
-packages=(cmake g++ make pkg-config libsdl2-dev libgtest-dev libbenchmark-dev libpng-dev libstb-dev nlohmann-json3-dev xvfb xdotool)
+packages=(cmake g++ make pkg-config libsdl2-dev libsdl2-mixer-dev vorbis-tools libgtest-dev libbenchmark-dev libpng-dev libstb-dev nlohmann-json3-dev xvfb xdotool)
 # Installed without the packages they only recommend: ImageMagick's would bring Ghostscript and more,
 # openbox's (the window manager of the full-screen test) a settings tool; Tiled runs headless
 # without any.

@@ -7,6 +7,7 @@
 #include "chars.h"
 #include "frame.h"
 #include "gfx.h"
+#include "sound.h"
 
 namespace vk {
 
@@ -71,11 +72,12 @@ static int pickqueuedmove() {
     return -1;
 }
 
-// Fighter 1's attack, once its move is picked: miss, critical, hit or parried.
-static void resolveattack1(exchange &e, int k) {
+// Fighter 1's attack, once its move is picked: miss, critical, hit or
+// parried; true when the blow lands.
+static bool resolveattack1(exchange &e, int k) {
     const moverecord &m = moves1[k];
     const weaponrecord &w = weapons[0];
-    if (!(battlerandom(100) < 60LL - m.miss)) return;
+    if (!(battlerandom(100) < 60LL - m.miss)) return false;
     if (battlerandom(100) < m.critical) {
         actiontext1 = m.name + "CRITICAL";
         expgained += battlerandom(20);
@@ -85,7 +87,7 @@ static void resolveattack1(exchange &e, int k) {
         battleshift -= 3;
         e.pose2 = HURTPOSE;
         e.busy2 = HURTBUSY;
-        return;
+        return true;
     }
     if (battlerandom(100) > 4LL * e.parry2) {
         actiontext1 = m.name + "Hit";
@@ -95,9 +97,10 @@ static void resolveattack1(exchange &e, int k) {
         e.busy2 = HURTBUSY;
         e.framedelay = 1;
         expgained += battlerandom(10);
-        return;
+        return true;
     }
     actiontext1 = m.name + "Parried";
+    return false;
 }
 
 // Fighter 1's attack chance in this frame.
@@ -112,14 +115,15 @@ static void attackchance1(exchange &e) {
     --e.actions1;
     e.busy1 = ATTACKBUSY;
     actiontext1 = moves1[k].name + "Miss";
-    resolveattack1(e, k);
+    playenginesound(resolveattack1(e, k) ? enginesound::hit : enginesound::miss);
 }
 
-// Fighter 2's attack, once its move is drawn: miss, critical, hit or parried.
-static void resolveattack2(exchange &e, int k) {
+// Fighter 2's attack, once its move is drawn: miss, critical, hit or
+// parried; true when the blow lands.
+static bool resolveattack2(exchange &e, int k) {
     const moverecord &m = moves2[k];
     const weaponrecord &w = weapons[1];
-    if (!(battlerandom(100) < 60LL - m.miss)) return;
+    if (!(battlerandom(100) < 60LL - m.miss)) return false;
     if (battlerandom(100) < m.critical) {
         actiontext2 = m.name + "CRITICAL";
         hp1 = takedamage(hp1, battlerandom(w.spread), 2, w.damage);
@@ -129,7 +133,7 @@ static void resolveattack2(exchange &e, int k) {
         e.busy1 = HURTBUSY;
         e.flashmode = 1;
         e.framedelay = 6;
-        return;
+        return true;
     }
     if (battlerandom(100) > 4LL * e.parry1) {
         actiontext2 = m.name + "Hit";
@@ -138,10 +142,11 @@ static void resolveattack2(exchange &e, int k) {
         e.pose1 = HURTPOSE;
         e.busy1 = HURTBUSY;
         e.framedelay = 1;
-        return;
+        return true;
     }
     actiontext2 = m.name + "Parried";
     expgained += battlerandom(10);
+    return false;
 }
 
 // Fighter 2's attack chance in this frame; its move is drawn among all three.
@@ -155,7 +160,7 @@ static void attackchance2(exchange &e) {
     e.busy2 = ATTACKBUSY;
     actiontext2 = moves2[k].name + "Miss";
     expgained += battlerandom(5);
-    resolveattack2(e, k);
+    playenginesound(resolveattack2(e, k) ? enginesound::hit : enginesound::miss);
 }
 
 // A fighter whose countdown ran out stands free again; the flash and long delay end with it.

@@ -8,6 +8,7 @@
 #include "frame.h"
 #include "gfx.h"
 #include "script.h"
+#include "sound.h"
 
 namespace vk {
 
@@ -83,17 +84,20 @@ static void waitrelease(int scancode) {
 }
 
 // Polls until Up, Down or Space is pressed and released; returns the cursor step (0 for Space).
-// A key held since the menu opened counts only once it has been let go.
-static int pollmenu(boxkeys &opened) {
+// A key held since the menu opened counts only once it has been let go. The cursor stands on a
+// row 0..lastrow; the sound of a move is heard only where the row changes.
+static int pollmenu(boxkeys &opened, int lastrow) {
     for (;;) {
         selected = 0;
         if (boxkeydown(opened, KEY_UP) != 0) {
+            if (cursor > 0) playenginesound(enginesound::cursor);
             --cursor;
             keylatch = 1;
             waitrelease(KEY_UP);
             return -1;
         }
         if (boxkeydown(opened, KEY_DOWN) != 0) {
+            if (cursor < lastrow) playenginesound(enginesound::cursor);
             ++cursor;
             keylatch = 1;
             waitrelease(KEY_DOWN);
@@ -102,6 +106,7 @@ static int pollmenu(boxkeys &opened) {
         if (boxkeydown(opened, KEY_SPACE) != 0) {
             selected = 1;
             keylatch = 1;
+            playenginesound(enginesound::choose);
             waitrelease(KEY_SPACE);
             return 0;
         }
@@ -115,7 +120,7 @@ void menu(const std::string &r0, const std::string &r1, const std::string &r2) {
     int lastrow = r2.empty() ? 1 : 2;
     drawmenu(r0, r1, r2, lastrow);
     boxkeys opened = openboxkeys();
-    while (pollmenu(opened) != 0) drawmenu(r0, r1, r2, lastrow);
+    while (pollmenu(opened, lastrow) != 0) drawmenu(r0, r1, r2, lastrow);
     selected = 0;
     cleartext();
 }
@@ -309,14 +314,20 @@ void fight(int a, int b) {
     setupfighters(a, b);
     clearmovelist();
     setmoves();
+    startbattlemusic();
     do {
-        if (!chooseturn()) return;
+        if (!chooseturn()) {
+            endbattlemusic();
+            return;
+        }
         startbattle();
         dobattle();
+        if (hp2 < 1) victorysound();
         endbattle();
     } while (hp1 >= 1 && hp2 >= 1);
     awardexperience();
     if (hp2 <= 0) markdefeated(chars[fighter2].id);
+    endbattlemusic();
 }
 
 }  // namespace vk

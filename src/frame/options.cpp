@@ -19,7 +19,7 @@ namespace vk {
 static const char *usage =
     "usage: vokulo [--root DIR] [--editor [MAP]] [--window] [--scale N] [--renderer auto|gpu|software] [--seed N]\n"
     "              [--headless] [--input FILE]\n"
-    "              [--save-dir DIR] [--load FILE] [--help] [--version]\n"
+    "              [--save-dir DIR] [--load FILE] [--volume N] [--mute] [--help] [--version]\n"
     "       vokulo --record FILE [--headless --input FILE] [game options]\n"
     "       vokulo --render-map MAP FILE.png [--root DIR] [--layer ground|overlay|collision|all]\n";
 
@@ -95,6 +95,16 @@ int parseoptions(int argc, char **argv, runoptions &out, std::string &error) {
             }
             out.seeded = true;
             out.seed = static_cast<double>(n);
+        } else if (a == "--volume") {
+            const char *v = value("a number");
+            if (!v) return 2;
+            if (!wholenumber(v, 0, 100, n)) {
+                error = std::string("bad volume \"") + v + "\" (0 to 100)";
+                return 2;
+            }
+            out.volume = static_cast<int>(n);
+        } else if (a == "--mute") {
+            out.mute = true;
         } else if (a == "--save-dir") {
             const char *v = value("a directory");
             if (!v) return 2;

@@ -16,8 +16,7 @@ constexpr int STATUSSHADOW = 245;
 
 void resetquicksave() { quicksave = quicksavestate{}; }
 
-// Puts up the line for a couple of seconds.
-static void tellplayer(const std::string &line) {
+void showstatus(const std::string &line) {
     quicksave.status = line;
     quicksave.statusuntil = seconds() + STATUSSECONDS;
 }
@@ -47,7 +46,7 @@ void startgame() {
     std::string line;
     // The saved game was checked before the banner; one that has gone bad since ends the run.
     if (!loadgame(options.load, line)) endprogram(1);
-    tellplayer(line);
+    showstatus(line);
 }
 
 void savekeys() {
@@ -66,7 +65,7 @@ void savekeys() {
     std::string line;
     if (save) {
         savegame(line);
-        tellplayer(line);
+        showstatus(line);
     }
     if (load) {
         std::string path = savefilepath();
@@ -75,7 +74,7 @@ void savekeys() {
         } else if (loadgame(path, line)) {
             updatescreen();   // the frame of the loaded game replaces the one drawn before
         }
-        tellplayer(line);
+        showstatus(line);
     }
     drawstatus();
 }

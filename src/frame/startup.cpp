@@ -35,13 +35,14 @@ static void herodefaults() {
 }
 
 // Steps 1 to 10 of start-up. Every global has held its first value since the program's start
-// (resetall, the one place that gives them); here the font, the editor mode and the seed of this
-// run, and the table emptied by the routines start-up calls, so that the routine entered last is
-// theirs.
+// (resetall, the one place that gives them); here the font, the editor mode, the seed and the
+// sound's volume and mute of this run, and the table emptied by the routines start-up calls, so
+// that the routine entered last is theirs.
 static void initialvalues() {
     loadfont();
     editormode = options.editor ? 1 : 0;
     seedrandom(options.seeded ? options.seed : seconds());
+    startsound();
     cleanchars();
     unroamall();
 }
@@ -186,6 +187,7 @@ void resetall() {
     resetscript();
     resetbattle();
     reseteditor();
+    resetsound();
     herodefaults();
 }
 

@@ -5,6 +5,7 @@
 #include <cstdio>
 
 #include "platform.h"
+#include "sound.h"
 
 namespace vk {
 
@@ -120,6 +121,7 @@ std::string pendingkey() {
 static void waitfor(double deadline) {
     ++waitpolls;
     platform->wait(deadline);
+    soundkeys();
 }
 
 static void emptyring() {

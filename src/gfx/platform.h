@@ -26,6 +26,23 @@ bool terminalreadline(std::string &line);
 void terminalclose();
 void resetterminal();
 
+// A backend's sound device. The sound subsystem finds each file and checks its kind (PCM WAV or
+// OGG Vorbis) first; paths are host paths. Called on the game's thread only.
+struct audiodevice {
+    // Opens the device: 44.1 kHz stereo, effects starting within about 25 ms; false, with the
+    // reason, when none can be had (the game then runs silent).
+    bool (*open)(std::string &why);
+    // Plays the music in a loop in place of any music before; false, with the reason, when the
+    // file cannot be played (the music has then stopped).
+    bool (*playmusic)(const std::string &path, std::string &why);
+    void (*stopmusic)();
+    // Plays the effect once, over the music and the other effects; false, with the reason, when
+    // the file cannot be played.
+    bool (*playeffect)(const std::string &path, std::string &why);
+    // The volume of all sound, 0 (silent) to 100.
+    void (*setvolume)(int volume);
+};
+
 // What a backend does for the layer. One is chosen at start-up: the display or headless.
 struct backend {
     const char *name;
@@ -52,12 +69,15 @@ struct backend {
     void (*end)(int status);
     // The console of the start-up phase.
     const consoleio *console;
+    // The sound device; nullptr where nothing is played (headless).
+    const audiodevice *audio;
 };
 
 // The line said on standard error when no display can be opened; the program then ends with status 1.
 constexpr const char *NODISPLAYLINE = "vokulo: no display could be opened (try --headless)\n";
 
 extern const backend headlessbackend;
+extern const audiodevice displayaudio;   // the display's sound: SDL_mixer in the window, Web Audio on the page
 extern const backend &displaybackend;    // the display of this build: the SDL window, or the web page's canvas
 extern const backend *platform;          // the backend of this run
 

@@ -221,6 +221,6 @@ bool virtualreadline(std::string &line) {
 static const consoleio headlessconsole = {terminalclear, terminalwrite, virtualreadline, nullptr, terminalclose};
 
 const backend headlessbackend = {"headless",     headlessrun,    headlessopen, headlesschanged, headlesswait,
-                                 headlessclock, headlesspolled, headlessend,  &headlessconsole};
+                                 headlessclock, headlesspolled, headlessend,  &headlessconsole, nullptr};
 
 }  // namespace vk

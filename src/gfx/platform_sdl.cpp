@@ -891,7 +891,7 @@ static void sdlpolled() {}
 }
 
 static const backend sdlbackend = {"sdl",    sdlrun,    sdlopen, sdlchanged,       sdlwait,
-                                  sdlclock, sdlpolled, sdlend,  &terminalconsole};
+                                  sdlclock, sdlpolled, sdlend,  &terminalconsole, &displayaudio};
 const backend &displaybackend = sdlbackend;
 
 }  // namespace vk

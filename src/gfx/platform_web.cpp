@@ -397,7 +397,7 @@ static void webend(int status) {
 }
 
 static const backend webbackend = {"web",    webrun,    webopen, webchanged,   webwait,
-                                   webclock, webpolled, webend,  &webconsole};
+                                   webclock, webpolled, webend,  &webconsole, &displayaudio};
 const backend &displaybackend = webbackend;
 
 }  // namespace vk

@@ -285,6 +285,6 @@ static void recordconsoleclose() {
 static const consoleio recordconsole = {terminalclear, terminalwrite, virtualreadline, nullptr, recordconsoleclose};
 
 const backend recordbackend = {"record",    recordrun,    recordopen, recordchanged, recordwait,
-                               recordclock, recordpolled, recordend,  &recordconsole};
+                               recordclock, recordpolled, recordend,  &recordconsole, &displayaudio};
 
 }  // namespace vk

@@ -1,5 +1,6 @@
 // The choice box: two or three options in the text box lines, Up/Down to move, Space to choose.
 #include "scriptlocal.h"
+#include "sound.h"
 
 namespace vk {
 
@@ -113,11 +114,14 @@ void choice(const std::string &a, const std::string &b, const std::string &c) {
         bool latched = keylatch != 0;
         int move = pollchoice(keys);
         if (move != 0) {   // the pass that sees a move redraws at once; time passes after it
+            int row = cursor;
             cursor += move;
             redrawchoices(a, b, c, lastrow);
+            if (cursor != row) playenginesound(enginesound::cursor);
         }
         waitchoice(keys, latched || move != 0 || selected == 1);
     } while (selected != 1);
+    playenginesound(enginesound::choose);
     selected = 0;
     cleartext();
 }

@@ -191,7 +191,7 @@ struct scriptcommand {
 };
 
 // Every keyword with its command, in the order a command word is compared with them.
-static const std::array<scriptcommand, 23> commandtable = {{
+static const std::array<scriptcommand, 25> commandtable = {{
     {"CHECK", commandcheck},
     {"OUTCOME", commandoutcome},
     {"CHECKACTION", commandcheckaction},
@@ -215,6 +215,8 @@ static const std::array<scriptcommand, 23> commandtable = {{
     {"PAUSE", commandpause},
     {"JUMPCHAR", commandjumpchar},
     {"ENDTAG", commandendtag},
+    {"MUSIC", commandmusic},
+    {"SOUND", commandsound},
 }};
 
 // Carries out the command named by word, reading its operands; a word that is no keyword is

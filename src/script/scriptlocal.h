@@ -41,6 +41,10 @@ scriptstep commandcheckaction(scriptrun &run);
 scriptstep commandiftalk(scriptrun &run);
 scriptstep commandchose(scriptrun &run);
 
+// ---------------------------------------------------------------- sound commands (soundcommands.cpp)
+scriptstep commandmusic(scriptrun &run);
+scriptstep commandsound(scriptrun &run);
+
 // ---------------------------------------------------------------- operand checks
 constexpr bool validtile(int t) { return t >= 0 && t < MAPTILES; }   // a map column or row
 constexpr bool validdir(int d) { return d >= 0 && d <= 3; }          // up, down, left, right

@@ -1,6 +1,7 @@
 // The three-line text box, over the world and over the battle.
 #include "battle.h"
 #include "scriptlocal.h"
+#include "sound.h"
 
 namespace vk {
 
@@ -56,6 +57,7 @@ void settext(const std::string &a, const std::string &b, const std::string &c) {
     textline2 = b;
     textline3 = c;
     showtext();
+    playenginesound(enginesound::message);
     waitforspace();
     cleartext();
     showtext();
@@ -68,6 +70,7 @@ void settext2(const std::string &a, const std::string &b, const std::string &c) 
     textline2 = b;
     textline3 = c;
     showtext2();
+    playenginesound(enginesound::message);
     waitforspace();
     cleartext();
 }
