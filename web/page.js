@@ -15,14 +15,16 @@ var Vokulo = (function () {
   const shotLink = document.getElementById('download-screenshot');
 
   // ---------------------------------------------------------------- options from the address
-  // ?seed=N is --seed N; ?editor opens the editor, ?editor=NAME the editor on that map. The data is
-  // packed into the folder /game, where the program starts. Only these two reach the program, and
-  // each only as the value of its own option: a value that would read as another option is refused
-  // here (null), so an address can never add options of its own.
+  // ?seed=N is --seed N, ?volume=N --volume N, ?mute --mute; ?editor opens the editor, ?editor=NAME
+  // the editor on that map. The data is packed into the folder /game, where the program starts.
+  // Only these reach the program, and each only as the value of its own option: a value that would
+  // read as another option is refused here (null), so an address can never add options of its own.
   function programArguments(search) {
     const query = new URLSearchParams(search);
     const args = ['--root', '/game'];
     if (query.has('seed')) args.push('--seed', query.get('seed'));
+    if (query.has('volume')) args.push('--volume', query.get('volume'));
+    if (query.has('mute')) args.push('--mute');
     if (query.has('editor')) {
       args.push('--editor');
       const map = query.get('editor');
@@ -331,6 +333,94 @@ var Vokulo = (function () {
     known = now;
   }
 
+  // ---------------------------------------------------------------- sound
+  // Web Audio: each file read from the packed data and decoded by the browser once, the music
+  // looped and the effects played over it, all through one gain, the volume. Browsers start an
+  // AudioContext suspended until the page has had a key or a click: the first one resumes it.
+  const sound = {
+    context: null,                       // the AudioContext, made at the game's first sound
+    gain: null,                          // the volume, between every sound and the speakers
+    level: 0.8,                          // the volume as the game set it, 0 to 1
+    buffers: new Map(),                  // path -> promise of its decoded sound (null: cannot play)
+    music: null,                         // the music's source node while it plays
+    musicPath: '',                       // the music the game asked for last; '' none
+    turn: 0,                             // counts the game's music changes
+  };
+
+  function soundOpen() {
+    const Context = window.AudioContext || window.webkitAudioContext;
+    if (!Context) return false;
+    if (!sound.context) {
+      sound.context = new Context({ latencyHint: 'interactive' });
+      sound.gain = sound.context.createGain();
+      sound.gain.gain.value = sound.level;
+      sound.gain.connect(sound.context.destination);
+    }
+    return true;
+  }
+
+  function resumeSound() {
+    if (sound.context && sound.context.state === 'suspended') sound.context.resume().catch(() => {});
+  }
+  for (const type of ['keydown', 'mousedown', 'pointerdown', 'touchend']) window.addEventListener(type, resumeSound, true);
+
+  // A file's sound, decoded at its first play; null when the browser cannot decode it (said once).
+  function decoded(path) {
+    let found = sound.buffers.get(path);
+    if (!found) {
+      let bytes = null;
+      try { bytes = FS.readFile(path); } catch (e) { /* said below */ }
+      found = (bytes ? sound.context.decodeAudioData(bytes.slice().buffer) : Promise.reject(new Error('it cannot be read')))
+        .catch(e => {
+          consolePrint('vokulo: cannot play ' + path + ': ' + ((e && e.message) || e), true);
+          return null;
+        });
+      sound.buffers.set(path, found);
+    }
+    return found;
+  }
+
+  function stopMusic() {
+    sound.turn++;
+    sound.musicPath = '';
+    if (sound.music) sound.music.stop();
+    sound.music = null;
+  }
+
+  // The music starts once decoded, unless the game has asked for other music meanwhile; while the
+  // context waits for the first key it starts when that comes.
+  function playMusic(path) {
+    stopMusic();
+    const turn = sound.turn;
+    sound.musicPath = path;
+    decoded(path).then(buffer => {
+      if (!buffer || turn !== sound.turn) return;
+      const node = sound.context.createBufferSource();
+      node.buffer = buffer;
+      node.loop = true;
+      node.connect(sound.gain);
+      node.start();
+      sound.music = node;
+    });
+  }
+
+  // An effect is heard only while the context runs: effects of the time before the first key would
+  // otherwise all sound at once when it comes.
+  function playEffect(path) {
+    decoded(path).then(buffer => {
+      if (!buffer || sound.context.state !== 'running') return;
+      const node = sound.context.createBufferSource();
+      node.buffer = buffer;
+      node.connect(sound.gain);
+      node.start();
+    });
+  }
+
+  function setVolume(volume) {
+    sound.level = volume / 100;
+    if (sound.gain) sound.gain.gain.value = sound.level;
+  }
+
   // ---------------------------------------------------------------- the program
   window.addEventListener('resize', fit);
   fit();
@@ -338,6 +428,7 @@ var Vokulo = (function () {
   const api = {
     programArguments, bytesText, consoleWrite, consoleErase, consoleClear, consolePrint, consoleInput,
     present, picturePoint, showPointer, showScreen, toggleFullscreen, ended, sleep, wake, restoreFiles, scanFiles,
+    soundOpen, playMusic, stopMusic, playEffect, setVolume, sound,
     presents, stored: 0, pendingStores: 0, exitStatus: null,
   };
   return api;

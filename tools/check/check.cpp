@@ -73,5 +73,6 @@ int main(int argc, char **argv) {
     vkcheck::checkshields();
     vkcheck::checkscripts(firstmap);
     vkcheck::checkpictures(firstmap);
+    vkcheck::checkenginesounds();
     return printfindings() ? 1 : 0;
 }

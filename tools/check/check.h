@@ -110,5 +110,8 @@ void checkshields();
 void checkmapfile(const std::string &name, bool reached);
 void checkscripts(const std::string &firstmap);   // every script reached from the first map
 void checkpictures(const std::string &firstmap);
+// "MUSIC" or "SOUND" naming a file that is missing (a warning) or that the engine cannot play.
+void checksoundoperand(const std::string &file, int line, const std::string &word, const std::string &name);
+void checkenginesounds();                         // the engine's own sounds that are there but cannot play
 
 }  // namespace vkcheck

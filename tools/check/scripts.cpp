@@ -17,7 +17,8 @@ static const commandinfo commandtable[] = {
     {"DELCHAR", "c", false},      {"START", "", false},         {"SETFLAG", "fn", false},     {"ADDTOFLAG", "fn", false},
     {"CHANGEMAP", "mxyd", false}, {"SAY", "ttt", false},        {"UPDATESCREEN", "", false},  {"LOADCHAR", "cxydi", false},
     {"CHARDIR", "cd", false},     {"ROAMCHAR", "c", false},     {"FIGHT", "cc", false},       {"FRAME", "cdn", false},
-    {"PAUSE", "n", false},        {"JUMPCHAR", "cxyd", false},  {"ENDTAG", "", false},
+    {"PAUSE", "n", false},        {"JUMPCHAR", "cxyd", false},  {"ENDTAG", "", false},       {"MUSIC", "s", false},
+    {"SOUND", "e", false},
 };
 
 // The events the engine raises; each runs the first block of its name before "ENDSCRIPT".
@@ -37,7 +38,7 @@ std::vector<std::string> commandwords() {
     return out;
 }
 
-static bool textkind(char k) { return k == 't' || k == 'b' || k == 'm' || k == 'o'; }
+static bool textkind(char k) { return k == 't' || k == 'b' || k == 'm' || k == 'o' || k == 's' || k == 'e'; }
 static bool validchar(int c) { return c >= 0 && c <= 10; }
 static bool validtile(int t) { return t >= 0 && t < vk::MAPTILES; }
 static bool validdir(int d) { return d >= 0 && d <= 3; }
@@ -282,6 +283,7 @@ static void checktext(const script &s, const node &n, char kind, const operand &
         else if (!exists(basepath + "\\MAPS\\" + t + ".map"))
             error(path, o.line, "CHANGEMAP: there is no map \"" + t + "\"");
     }
+    if (kind == 's' || kind == 'e') checksoundoperand(path, o.line, w, t);
     if (kind == 'o' && t != "EQ" && t != "LT" && t != "GT" && t != "NE")
         error(path, o.line, "CHECK: operator \"" + t + "\" is none of EQ, LT, GT, NE: the test never holds");
     if (kind == 'b' && t != "NULL" && !s.jumpto.count(t)) {

@@ -7,7 +7,8 @@
 namespace vkcheck {
 
 // A command keyword and its operand kinds: f flag, c character, x/y tile, d direction,
-// i character number, n number, t text, b block name, m map name, o operator.
+// i character number, n number, t text, b block name, m map name, o operator, s music name,
+// e sound name.
 struct commandinfo {
     const char *word;
     const char *kinds;
