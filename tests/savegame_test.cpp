@@ -22,8 +22,9 @@ using nlohmann::json;
 const std::string GAMEDIR = VOKULO_GAME_DIR;
 
 // The fields of a state dump that move on by themselves: the clock, counts of frames, script runs
-// and keystrokes, the editor's tick, and the page the alternation of flips has reached.
-const char *const MOVING[] = {"time_ms", "frames", "scriptruns", "keystrokes", "edittick", "workpage", "visiblepage"};
+// and keystrokes, the editor's tick, the page the alternation of flips has reached, and the
+// effects started (at their times).
+const char *const MOVING[] = {"time_ms", "frames", "scriptruns", "keystrokes", "edittick", "workpage", "visiblepage", "sounds"};
 
 // A dump without its moving fields.
 json settled(json d) {

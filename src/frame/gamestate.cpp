@@ -13,6 +13,7 @@
 #include "frame.h"
 #include "gfx.h"
 #include "script.h"
+#include "sound.h"
 #include "world.h"
 
 namespace vk {
@@ -228,6 +229,19 @@ static bool randomvalue(const json &t, uint64_t &out) {
     return out != 0;
 }
 
+// ---------------------------------------------------------------- sound
+// The last effects started, oldest first, each with the virtual time it started at.
+static json soundsjson() {
+    json a = json::array();
+    for (const soundstarted &e : sound.started) a.push_back({{"name", latin1utf8(e.name)}, {"ms", e.ms}});
+    return a;
+}
+
+// The music of a saved game: none, or a name inside the music folder.
+static bool musicvalue(const json &t, std::string &out) {
+    return textvalue(t, TEXTFIELDMAX, out) && (out.empty() || validsoundname(out));
+}
+
 // ---------------------------------------------------------------- the fields
 // One field of the state: its name, where it is written, its value as it stands and, for a field of
 // saved games, the reading of a saved value: false when it is of the wrong kind or out of range;
@@ -237,6 +251,8 @@ struct statefield {
     int in;
     std::function<json()> value;
     std::function<bool(const json &saved, bool put)> read;
+    json absent = nullptr;               // read in its place from a saved game without the field
+                                         // (one written before the field was); null: none may lack it
 };
 
 // A field kept in a global: written by `write`, a saved value read by `parse` into a value of its
@@ -351,6 +367,18 @@ static const std::vector<statefield> &statefields() {
              if (put) setrandomgenerator(state);
              return true;
          }},
+        // Sound: the music playing, which a load brings back (a game saved before there was sound
+        // plays none), whether all sound is off, the last effects started
+        {"music", BOTH, [] { return textjson(sound.music); },
+         [](const json &saved, bool put) {
+             std::string name;
+             if (!musicvalue(saved, name)) return false;
+             if (put) setmusic(name);
+             return true;
+         },
+         ""},
+        shown("muted", DUMPS, [] { return json(sound.muted); }),
+        shown("sounds", DUMPS, soundsjson),
         // The run: its clock, frames, the routine entered last, pages and keystrokes waiting
         shown("time_ms", DUMPS, [] { return json(virtualms()); }),
         shown("frames", DUMPS, [] { return json(flipcount); }),
@@ -400,7 +428,7 @@ static bool readsavedstate(const json &j, bool put) {
     for (const statefield &f : statefields()) {
         if (!(f.in & SAVES)) continue;
         auto it = j.find(f.name);
-        if (it == j.end() || !f.read(*it, put)) return false;
+        if (it == j.end() ? f.absent.is_null() || !f.read(f.absent, put) : !f.read(*it, put)) return false;
     }
     return true;
 }
