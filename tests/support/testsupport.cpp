@@ -63,6 +63,42 @@ static void put32(std::string &s, uint32_t v) {
     for (int i = 0; i < 4; ++i) s += static_cast<char>((v >> (8 * i)) & 0xFF);
 }
 
+static void put16(std::string &s, uint32_t v) {
+    s += static_cast<char>(v & 0xFF);
+    s += static_cast<char>((v >> 8) & 0xFF);
+}
+
+std::string wavbytes(int format) {
+    std::string data(64, '\0');
+    std::string s = "RIFF";
+    put32(s, 36 + static_cast<uint32_t>(data.size()));
+    s += "WAVEfmt ";
+    put32(s, 16);
+    put16(s, static_cast<uint32_t>(format));
+    put16(s, 1);          // one channel
+    put32(s, 22050);
+    put32(s, 44100);
+    put16(s, 2);
+    put16(s, 16);
+    s += "data";
+    put32(s, static_cast<uint32_t>(data.size()));
+    return s + data;
+}
+
+std::string oggbytes(const std::string &packet) {
+    std::string body = packet + std::string(30 - packet.size(), '\0');
+    std::string s = "OggS";
+    s += '\0';             // version
+    s += '\x02';           // the first page of its stream
+    s += std::string(8, '\0');   // granule position
+    put32(s, 1);          // stream serial number
+    put32(s, 0);          // page number
+    put32(s, 0);          // checksum (not checked)
+    s += '\x01';           // one segment
+    s += static_cast<char>(body.size());
+    return s + body;
+}
+
 void writebmp(const std::string &path, int w, int h, const std::vector<uint8_t> &pixels, int palettecount) {
     int rowbytes = (w + 3) & ~3;
     uint32_t offset = 54 + 4 * palettecount;

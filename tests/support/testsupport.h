@@ -32,6 +32,11 @@ std::string readfile(const std::string &path);
 // Writes an 8-bit BMP of w by h with the given pixels (row-major from the top) and palette size.
 void writebmp(const std::string &path, int w, int h, const std::vector<uint8_t> &pixels, int palettecount = 256);
 
+// The bytes of small sound files: a PCM WAV of a few samples (format 1; others say another
+// kind of samples), and an OGG file's first page holding the header of its codec's first packet.
+std::string wavbytes(int format = 1);
+std::string oggbytes(const std::string &packet = "\x01vorbis");
+
 // Runs the program headless: returns its exit status; output goes to files under `dir`.
 struct runresult {
     int status = -1;

@@ -24,7 +24,9 @@ static void checkenginefile(vk::soundkind kind, const char *name) {
     if (f.format != vk::soundformat::unknown) return;
     std::array<std::string, 2> paths = vk::soundfilepaths(kind, name);
     std::string file = exists(paths[0]) ? paths[0] : paths[1];
-    error(file, 1, f.why + ", which the engine cannot play: " + (kind == vk::soundkind::music ? "battles have no music of their own" : "the engine's sound \"" + std::string(name) + "\" is not heard"));
+    std::string why = f.why, named = shown(file) + " is ";
+    if (why.rfind(named, 0) == 0) why = "the file is " + why.substr(named.size());
+    error(file, 1, why + ", which the engine cannot play: " + (kind == vk::soundkind::music ? "battles have no music of their own" : "the engine's sound \"" + std::string(name) + "\" is not heard"));
 }
 
 void checkenginesounds() {
