@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <cstring>
 #include <memory>
+#include <set>
 #include <stdexcept>
 #include <string>
 #include <string_view>
@@ -64,6 +65,13 @@ struct fatalerror : std::runtime_error {
     using std::runtime_error::runtime_error;
 };
 
+// ---------------------------------------------------------------- error lines for game authors
+// What went wrong in the game's data, said on standard error: each line once, however often the
+// game meets the fault again.
+extern std::set<std::string> toldlines;          // the keys of the lines said so far
+void tellonce(const std::string &key, const std::string &line);   // "vokulo: " + line, the first time key comes
+int lineat(const std::string &path, long long offset);            // the line (from 1) of a byte offset of a data file
+
 // ---------------------------------------------------------------- routines
 int runprogram(int argc, char **argv);   // parses options, runs the start-up sequence
 int parseoptions(int argc, char **argv, runoptions &out, std::string &error);   // 0 ok, 1 help/version shown, 2 bad
@@ -71,6 +79,8 @@ void startupsequence();                  // initial values, banner, screen, init
 void startup();                          // the console banner
 void init();                             // title, console picture, sprite sheets, tileset
 void loadpictures();                     // console picture, sprite sheets, tileset (init's loads)
+void showtitle();                        // the title picture until a key
+void loadgamepictures();                 // loadpictures on the work page, cleared before and after
 void terminationreport();                // the closing report; ends the program
 void main();                             // the game loop
 void pageflip();                         // shows the page just drawn, draws on the other
@@ -78,7 +88,9 @@ void delayit();                          // waits a little over 0.02 s
 void pause(int n);                       // n + 1 delay steps
 void waitforspace();                     // returns when Space is typed
 
+void newgame();                          // after "ENDGAME": the title, then a new game as at start-up
 void resetframe();                       // start-up globals to their initial values
+void resetgame();                        // the game's state as a new game starts it
 void resetall();                         // every global at its start value: the program starts so, and every test
 
 // ---------------------------------------------------------------- text field reader
@@ -264,6 +276,7 @@ bool savegame(std::string &line);        // writes the saved game; line: what to
 bool loadgame(const std::string &path, std::string &line);   // refused saves change nothing
 bool checksavedgame(const std::string &path, std::string &why);   // whether --load can start from it
 void startgame();                        // before the game loop: --load, and the keys' first look
+void lookatsavekeys();                   // the save keys' first look, their line cleared
 void savekeys();                         // between frames: F5 saves, F9 loads, their line is drawn
 void showstatus(const std::string &line);   // puts up a line like F5's for STATUSSECONDS
 void takescreenshot();                   // F12: the visible picture into the screenshots folder

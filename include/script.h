@@ -5,6 +5,7 @@
 #include <map>
 #include <string>
 #include <unordered_map>
+#include <vector>
 
 namespace vk {
 
@@ -17,6 +18,15 @@ extern std::string lastcommand;          // last command word executed (for dump
 extern long long scriptruns;             // runs of readscript so far (for dumps)
 extern long long scriptbusy;             // steps run since the game last waited
 extern long long scriptbusywaits;        // waitpolls when that count began
+extern int32_t storyover;                // 1 once "ENDGAME" ran: the title and a new game come next
+
+// The block that ran last: its name (empty for a run from the file's start) and where it stands.
+struct blockrun {
+    std::string name;
+    std::string path;            // the script file, basepath-style
+    long long at = 0;            // byte offset of the first field after its name
+};
+extern blockrun lastblock;               // for the debug view
 
 // ---------------------------------------------------------------- block index of script files
 // Where the blocks of a script file start: the first block of each name with its place.
@@ -41,6 +51,21 @@ struct blockindex {
 extern std::map<std::string, blockindex> blockindexes;   // by script path
 struct reader;
 void buildblockindex(reader &r, blockindex &ix);   // the index of the file read from its start
+
+// ---------------------------------------------------------------- the command set
+// A command's keyword and its operands in file order, a letter each: f flag, c character, x and
+// y a tile column and row (0..49), X and Y a map cell (0..50), T a tile number, d a direction,
+// i a character number, n a number, t a text, b a block name, m a map name, o an operator,
+// s a music name, e a sound name.
+struct commandinfo {
+    const char *keyword;
+    const char *operands;
+    bool test;                   // a conditional command: it may jump to its block
+};
+const commandinfo *findcommand(const std::string &word);   // nullptr for a word that is no keyword
+std::vector<std::string> commandwords();                    // every keyword, in the order compared
+// The candidate nearest to word (case aside, letters swapped, one or two typing slips), or "".
+std::string nearestword(const std::string &word, const std::vector<std::string> &candidates);
 
 // ---------------------------------------------------------------- flags and conditions
 extern std::array<int32_t, NUMFLAGS> flags;   // story flags

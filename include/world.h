@@ -41,6 +41,7 @@ extern int32_t actiony;
 
 // ---------------------------------------------------------------- map store routines
 bool validmapname(const std::string &name);   // false for names that would leave the map folder
+std::string mapfilepath(const std::string &name);   // the data path of the map file of that name
 bool loadmap(const std::string &name);        // false when refused or unreadable (nothing changed)
 bool savemap(const std::string &name);        // false when the file could not be written safely
 void cleanmap();                              // fills the grid for a new map
@@ -48,6 +49,7 @@ void cleanmap();                              // fills the grid for a new map
 // ---------------------------------------------------------------- tiles and layers
 void loadtileset(const std::string &name);   // cuts the three sheets into the tile tables
 void updatemapimages();                      // renders mapgrid into the three layers
+void rendercell(int x, int y);               // renders one cell of mapgrid into them
 
 // ---------------------------------------------------------------- camera and frame
 void setcamera(int i);                   // character i at screen (105, 75)
@@ -93,7 +95,7 @@ int checkhit(int i, int direction);      // colour ahead of character i's feet; 
 void checkaction(int i, int direction);  // action spot ahead of character i, as a cell
 void mapcood(int px, int py);            // layer pixel to map cell, into actionx/actiony
 void checkcoord(int cx, int cy);         // condition 0 when (cx, cy) is the action spot
-void changemap(const std::string &name, int cx, int cy, int direction);
+bool changemap(const std::string &name, int cx, int cy, int direction);   // false: not gone (map unreadable)
 
 // ---------------------------------------------------------------- map pictures (a tool for authors)
 bool validmaplayer(const std::string &layer);   // "ground", "overlay", "collision" or "all"

@@ -18,6 +18,12 @@ const char *const STARTKEYS = "0 press space\n20 release space\n75 press space\n
 
 class blackbox : public vkt::enginetest {
 protected:
+    // The maps the tests change to, each all tile 0 on the start-up tileset.
+    void SetUp() override {
+        vkt::enginetest::SetUp();
+        for (const char *m : {"map1", "map2", "map3"}) gamefile(std::string("KARVELT\\MAPS\\") + m + ".map", "TILESET,land,MAP,END\n");
+    }
+
     // Writes a file of the test's game folder (paths with "\" like the game's own).
     void gamefile(const std::string &path, const std::string &text) { vkt::writefile("game/" + path, text); }
 
@@ -131,6 +137,12 @@ TEST_F(blackbox, startup_script_runs_conditions_and_map_changes_as_written) {
          nullptr, {{1, 1}}},
         {"the end of the file ends an execution without ENDTAG", "TAG,A,START,SETFLAG,1,1\n", nullptr,
          {{1, 1}}},
+        {"IFFLAG jumps when its test holds and goes on when it does not",
+         "TAG,A,START,SETFLAG,5,2,IFFLAG,5,EQ,2,YES,SETFLAG,1,1,ENDTAG\n"
+         "TAG,YES,SETFLAG,2,1,IFFLAG,5,GT,2,NULL,SETFLAG,3,1,IFFLAG,5,eq,2,NULL,IFFLAG,501,EQ,0,NULL,SETFLAG,4,1,ENDTAG\n",
+         nullptr, {{5, 2}, {2, 1}, {3, 1}, {4, 1}}},
+        {"IFFLAG to NULL ends the run when its test holds", "TAG,A,START,IFFLAG,9,LT,1,NULL,SETFLAG,1,1,ENDTAG\n", nullptr, {}},
+        {"ENDGAME ends the run", "TAG,A,START,SETFLAG,1,1,ENDGAME,SETFLAG,2,1,ENDTAG\n", nullptr, {{1, 1}}},
     };
     for (const startupcase &c : cases) {
         SCOPED_TRACE(c.rule);
@@ -616,6 +628,31 @@ TEST_F(battlegame, menus_move_once_per_press_and_magic_leads_back) {
     EXPECT_EQ(moves["textline1"], "SLASH0");
     EXPECT_EQ(moves["textline2"], "STAB0");
     EXPECT_EQ(moves["textline3"], "BASH0");
+}
+
+// "ENDGAME" after a won fight: the title picture comes back with the ended story's state, and a
+// key starts a new game as at start-up: flags, characters, the beaten list and the battle state
+// as they first were, the start-up script run again (here it starts the same fight again).
+TEST_F(battlegame, endgame_shows_the_title_and_a_key_starts_the_game_anew) {
+    setup("SETFLAG,9,1,ENDGAME,SETFLAG,8,1");
+    vkt::writebmp("game/KARVELT/GRA/Vokulo.bmp", 320, 200, std::vector<uint8_t>(320 * 200, 77));
+    play("290 dump first.json\n300 press space\n350 release space\n500 press space\n550 release space\n"
+         "20100 press space\n20150 release space\n20500 dump title.json\n20500 shot title.png\n"
+         "20600 type x\n20815 dump again.json\n20900 quit\n");
+    json title = dump("title.json");
+    EXPECT_EQ(title["defeated"], json({60}));
+    EXPECT_EQ(flag(title, 9), 1);
+    EXPECT_EQ(flag(title, 8), 0) << "ENDGAME ends the run";
+    vkt::pngimage shot;
+    ASSERT_TRUE(vkt::readpng(dir + "/title.png", shot));
+    EXPECT_EQ(shot.at(0, 0), 77);
+    EXPECT_EQ(shot.at(319, 199), 77);
+    json first = dump("first.json"), again = dump("again.json");
+    for (const char *k : {"flags", "defeated", "chars", "hp1", "hp2", "fighter1", "fighter2", "weapons", "moves1", "moves2",
+                          "expgained", "escapestate", "mapname", "tileset", "scriptdone", "textline1", "textline2",
+                          "textline3", "cursor", "camx", "camy", "mapgrid", "actionx", "actiony"})
+        EXPECT_EQ(again[k], first[k]) << k;
+    EXPECT_EQ(again["chars"][1]["id"], 60) << "the foe beaten in the ended story is back";
 }
 
 // The hero wins in one turn: the foe is cleared and marked defeated, the message tells the

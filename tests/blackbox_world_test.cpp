@@ -55,6 +55,8 @@ protected:
             for (int x = 225; x < 320; ++x) console[y * 320 + x] = PANEL;
         vkt::writebmp(root + "/KARVELT/GRA/console.bmp", 320, 200, console);
         writecharsheet();
+        for (const char *sheet : {"effect.bmp", "weap.bmp", "shield.bmp"})   // battles use none of them
+            vkt::writebmp(root + "/KARVELT/GRA/" + sheet, 16, 16, std::vector<uint8_t>(16 * 16, 0));
         writesheet("land.bmp", [](int n, int, int) { return TILEBASE + n; });
         writesheet("landc.bmp", collision);
         writesheet("landm.bmp", [](int n, int, int) { return n == 5 ? OVERLAY : 0; });
@@ -404,19 +406,31 @@ TEST_F(blackbox, collision_falls_back_to_the_ground_pictures) {
     }
 }
 
-// A map change to a map without a file still places the hero; the world stays as it was.
+// A map change to a map without a file does not happen: the hero stays where he was on the map he
+// was on, the characters stay, and standard error names the map and the script line, once however
+// often the door is tried.
 TEST_F(blackbox, map_change_to_a_missing_map_keeps_the_world) {
-    writemap("a", mapform(pattern));
+    writemap("a", mapform([](int x, int y) { return x == 7 && y == 9 ? 2 : 0; }));
     writescript("map1", "TAG,BEGIN\nSTART\nCHANGEMAP,a,10,10,0\nENDTAG\nENDSCRIPT\n");
-    writescript("a", "TAG,AUTO\nPAUSE,2\nCHANGEMAP,nowhere,4,7,1\nENDTAG\nENDSCRIPT\n");
-    vkt::runresult r = run("600 dump d.json\n");
+    writescript("a", "TAG,AUTO\nLOADCHAR,1,12,12,1,1\nPAUSE,2\nCHANGEMAP,nowhere,4,7,1\nENDTAG\n"
+                     "TAG,EXITUP\nCHANGEMAP,nowhere,4,7,1\nENDTAG\nENDSCRIPT\n");
+    vkt::runresult r = run("600 dump d.json\n700 press up\n3500 release up\n3600 dump e.json\n");
     ASSERT_EQ(r.status, 0) << r.err;
     json d = dump("d.json");
-    EXPECT_EQ(d["mapname"], "nowhere");
+    EXPECT_EQ(d["mapname"], "a");
     EXPECT_EQ(d["tileset"], "land");
-    EXPECT_EQ(d["chars"][0]["x"], 75);
-    EXPECT_EQ(d["chars"][0]["y"], 120);
-    EXPECT_EQ(d["mapgrid"][7][9], pattern(7, 9));
+    EXPECT_EQ(d["chars"][0]["x"], 165);
+    EXPECT_EQ(d["chars"][0]["y"], 165);
+    EXPECT_EQ(d["chars"][0]["dir"], 0);
+    EXPECT_EQ(d["chars"][1]["sprite"], 1);
+    EXPECT_EQ(d["mapgrid"][7][9], 2);
+    EXPECT_EQ(r.err, "vokulo: KARVELT/SCRIPTS/a.scr:4: CHANGEMAP to map \"nowhere\" did not happen (KARVELT/MAPS/nowhere.map: No "
+                     "such file or directory); the hero stays where he is\n"
+                     "vokulo: KARVELT/SCRIPTS/a.scr:7: CHANGEMAP to map \"nowhere\" did not happen (KARVELT/MAPS/nowhere.map: No "
+                     "such file or directory); the hero stays where he is\n");
+    json e = dump("e.json");
+    EXPECT_EQ(e["mapname"], "a");
+    EXPECT_EQ(e["chars"][0]["y"], 3) << "walked up to the edge, where the exit is tried at every pass";
 }
 
 // The camera puts the hero at screen (105, 75), clamped to the map at both corners.
@@ -498,6 +512,76 @@ TEST_F(blackbox, frame_values_show_their_sprite_frames) {
     vkt::runresult r = run(play);
     ASSERT_EQ(r.status, 0) << r.err;
     for (const auto &f : frames) EXPECT_EQ(shot("f" + std::to_string(f[0]) + ".png").at(110, 80), HEROBASE + 12 + f[1]) << f[0];
+}
+
+// "SETTILE" puts a tile into a cell of the current map, and the layers show it at once: the
+// ground and the collision where the cell is, the overlay one cell higher; a wall set ahead of the
+// hero stops him. An empty slot keeps the cell's old pictures, numbers outside the tables change
+// nothing, and the map entered again comes from its file.
+TEST_F(blackbox, settile_changes_the_cell_and_its_layers_at_once) {
+    writemap("m", mapform([](int, int) { return 2; }));
+    startat(5, 5, 0,
+            "TAG,AUTO\nIFFLAG,1,EQ,1,NULL\nSETFLAG,1,1\n"
+            "SETTILE,5,3,1\nSETTILE,8,4,5\nSETTILE,9,2,300\nSETTILE,50,50,7\n"
+            "SETTILE,51,2,1\nSETTILE,2,-1,1\nSETTILE,2,2,301\nSETTILE,2,2,-1\nENDTAG\n"
+            "TAG,ACTION\nCHANGEMAP,m,5,5,0\nENDTAG\n");
+    vkt::runresult r = run("300 shot set.png\n300 dump set.json\n400 press up\n1200 release up\n1300 dump walked.json\n"
+                           "1400 press space\n1450 release space\n1600 shot again.png\n1600 dump again.json\n");
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.err, "");
+    json d = dump("set.json");
+    ASSERT_EQ(d["camy"], 15);
+    EXPECT_EQ(d["mapgrid"][5][3], 1);
+    EXPECT_EQ(d["mapgrid"][8][4], 5);
+    EXPECT_EQ(d["mapgrid"][9][2], 300);
+    EXPECT_EQ(d["mapgrid"][50][50], 7);
+    EXPECT_EQ(d["mapgrid"][2][2], 2) << "tile numbers outside 0..300 change nothing";
+    EXPECT_EQ(d["mapgrid"][2][50], 2);
+    vkt::pngimage p = shot("set.png");
+    EXPECT_EQ(cellcolour(p, 5, 3, 0, 15), TILEBASE + 1);
+    EXPECT_EQ(cellcolour(p, 8, 4, 0, 15), TILEBASE + 5) << "the ground of the new tile";
+    EXPECT_EQ(cellcolour(p, 8, 3, 0, 15), OVERLAY) << "its overlay, one cell higher";
+    EXPECT_EQ(cellcolour(p, 9, 2, 0, 15), TILEBASE + 2) << "an empty slot keeps the old pictures";
+    EXPECT_EQ(cellcolour(p, 2, 2, 0, 15), TILEBASE + 2);
+    EXPECT_EQ(dump("walked.json")["chars"][0]["y"], 62) << "the wall stops the hero below cell (5, 3)";
+    json a = dump("again.json");
+    EXPECT_EQ(a["mapgrid"][5][3], 2) << "the map entered again comes from its file";
+    EXPECT_EQ(a["mapgrid"][8][4], 2);
+    vkt::pngimage q = shot("again.png");
+    EXPECT_EQ(cellcolour(q, 5, 3, 0, 15), TILEBASE + 2);
+    EXPECT_EQ(cellcolour(q, 8, 3, 0, 15), TILEBASE + 2);
+}
+
+// What went wrong in the game's data is said on standard error, each fault once however often the
+// game meets it: pictures that cannot be read (with the reason), words that are no command (with
+// the nearest one) and jumps to no block (with the nearest name), by file and line.
+TEST_F(blackbox, faults_are_told_once_each_with_their_place) {
+    writechars("CHARFILES,1\nCHAR,1,Villager,1,1,10,1,0,-1,0\n");   // sheet 1 is missing
+    std::string bmp = vkt::readfile(root + "/KARVELT/GRA/landm.bmp");
+    bmp[28] = 24;
+    vkt::writefile(root + "/KARVELT/GRA/landm.bmp", bmp);
+    writemap("m", mapform(FREE));
+    writemap("h", mapform(FREE, "home"));
+    startat(5, 0, 0,
+            "TAG,AUTO\nSETFLG,1,1\nENDTAG\n"
+            "TAG,ACTION\nCHOSE,0,DOEN\nENDTAG\n"
+            "TAG,DONE,ENDTAG\n"
+            "TAG,EXITUP\nCHANGEMAP,h,5,5,1\nENDTAG\n");
+    writescript("h", "TAG,AUTO,CHANGEMAP,m,5,0,0,ENDTAG\n");
+    vkt::runresult r = run("300 press space\n350 release space\n500 press space\n550 release space\n"
+                           "700 press up\n1500 release up\n1600 dump d.json\n");
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.err,
+              "vokulo: cannot read the picture KARVELT/GRA/char1.bmp: No such file or directory\n"
+              "vokulo: cannot read the picture KARVELT/GRA/landm.bmp: it has 24 bits per pixel; only 8-bit pictures are read\n"
+              "vokulo: KARVELT/SCRIPTS/m.scr:2: \"SETFLG\" is no command; it is passed over (did you mean SETFLAG?)\n"
+              "vokulo: KARVELT/SCRIPTS/m.scr:5: there is no block \"DOEN\" to jump to; the run ends there (did you mean DONE?)\n"
+              "vokulo: cannot read the picture KARVELT/GRA/home.bmp: No such file or directory\n"
+              "vokulo: cannot read the picture KARVELT/GRA/homec.bmp: No such file or directory\n"
+              "vokulo: cannot read the picture KARVELT/GRA/homem.bmp: No such file or directory\n");
+    json d = dump("d.json");
+    EXPECT_EQ(d["mapname"], "m");
+    EXPECT_GE(d["scriptruns"], 6) << "the faults were met again and again";
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -619,6 +703,8 @@ TEST_F(blackbox, walking_into_spots_and_thin_lines) {
         {"walk-on spot, no CHECK", WALKON, "", 2, true},
         {"walk-on spot, CHECK holds", WALKON, "CHECK,30,EQ,0,NULL\n", 32, true},
         {"walk-on spot, CHECK fails to NULL", WALKON, "CHECK,30,EQ,5,NULL\n", 2, true},
+        {"walk-on spot, IFFLAG holds: the gate is CHECK's alone", WALKON, "IFFLAG,30,EQ,0,NULL\n", 2, true},
+        {"walk-on spot, IFFLAG jumps", WALKON, "IFFLAG,30,EQ,0,SPOT\n", 2, true},
         {"action spot blocks without event", ACTIONSPOT, "", 32, false},
         {"line on an odd row is crossed", LINEODD, "", 2, false},
         {"line on an even row blocks", LINEEVEN, "", 42, false},

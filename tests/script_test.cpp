@@ -3,6 +3,7 @@
 #include <sys/stat.h>
 
 #include <algorithm>
+#include <fstream>
 #include <iterator>
 #include <random>
 #include <sstream>
@@ -54,9 +55,11 @@ protected:
         vk::mapname = "map1";
     }
 
-    // Writes the script of a map.
+    // Writes the script of a map, and a map file (all tile 0) where the map has none yet, so that
+    // map changes to it happen.
     static void script(const std::string &text, const std::string &map = "map1") {
         vkt::writefile("KARVELT\\SCRIPTS\\" + map + ".scr", text);
+        if (!std::ifstream(vk::hostpath("KARVELT\\MAPS\\" + map + ".map"))) vkt::writefile("KARVELT\\MAPS\\" + map + ".map", "TILESET,land,MAP,END\n");
     }
 
     // Runs the event (empty: the start-up run) and checks the interpreter's promise on return.
@@ -510,6 +513,30 @@ TEST_F(scripttest, setflag_and_addtoflag_assign_add_and_stop_at_the_32_bit_ends)
     EXPECT_EQ(vk::lastcommand, "ENDTAG");
 }
 
+// "HEAL" adds to the hit points up to the maximum, an amount of 0 or less heals fully, and hit
+// points already at or past the maximum stay; nothing is drawn.
+TEST_F(scripttest, heal_adds_up_to_the_maximum_and_heals_fully_for_no_amount) {
+    const struct {
+        int hp, maxhp, amount, healed;
+    } cases[] = {
+        {10, 40, 5, 15},    {38, 40, 5, 40},  {10, 40, 0, 40},  {10, 40, -3, 40},
+        {50, 40, 5, 50},    {50, 40, 0, 50},  {-5, 40, 10, 5},  {10, 40, 2147483647, 40},
+        {-2147483647, 40, 2147483647, 0},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(std::to_string(c.hp) + " of " + std::to_string(c.maxhp) + " healed by " + std::to_string(c.amount));
+        fresh();
+        vk::chars[4].hp = c.hp;
+        vk::chars[4].maxhp = c.maxhp;
+        long long flips = vk::flipcount;
+        script("TAG,A,HEAL,4," + std::to_string(c.amount) + ",ENDTAG\n");
+        run("A");
+        EXPECT_EQ(vk::chars[4].hp, c.healed);
+        EXPECT_EQ(vk::chars[4].maxhp, c.maxhp);
+        EXPECT_EQ(vk::flipcount, flips);
+    }
+}
+
 // Operands without a table entry: nothing is written, read or shown, and the run goes on.
 TEST_F(scripttest, out_of_range_operands_touch_nothing) {
     const char *commands[] = {
@@ -520,6 +547,7 @@ TEST_F(scripttest, out_of_range_operands_touch_nothing) {
         "CHARDIR,11,0",         "CHARDIR,1,4",          "ROAMCHAR,11",          "ROAMCHAR,-1",
         "FIGHT,0,11",           "FIGHT,-1,1",           "FRAME,11,0,0",         "FRAME,1,-1,0",
         "JUMPCHAR,11,1,1,0",    "JUMPCHAR,1,50,1,0",    "JUMPCHAR,1,1,-1,0",    "JUMPCHAR,1,1,1,4",
+        "HEAL,11,5",            "HEAL,-1,0",
     };
     vkt::writefile("KARVELT\\SCRIPTS\\chars.scr", "CHAR,1,Pim,1,1,10,1,0,-1,0\n");
     for (const char *command : commands) {
@@ -725,6 +753,7 @@ TEST_F(scripttest, changemap_reaches_maps_in_subfolders_and_no_further) {
 
 TEST_F(scripttest, changemap_puts_an_off_map_tile_on_the_edge_and_keeps_facing_for_a_bad_direction) {
     script("TAG,A,CHANGEMAP,map2,60,-3,9,ENDTAG\n");
+    script("", "map2");
     vk::chars[0].dir = 2;
     run("A");
     EXPECT_EQ(vk::chars[0].x, vk::tilepos[50]);

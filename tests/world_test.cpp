@@ -1068,14 +1068,18 @@ TEST_F(collisioncheck, changemap_moves_the_hero_to_the_new_map) {
     EXPECT_EQ(vk::pagepixel(vk::visiblepagenumber(), 100, 100), 30);
 }
 
-// A map change to a missing map still moves the hero and shows the old map.
-TEST_F(collisioncheck, changemap_to_a_missing_map_keeps_the_old_one) {
+// A map change to a map that cannot be read does not happen: the hero stays where he was on the
+// map he was on, and nothing is drawn.
+TEST_F(collisioncheck, changemap_to_a_missing_map_keeps_the_hero_and_the_old_map) {
     vk::mapgrid[3][3] = 9;
-    vk::changemap("nowhere", 2, 2, 0);
+    placechar(0, 300, 210);
+    long long flips = vk::flipcount;
+    EXPECT_FALSE(vk::changemap("nowhere", 2, 2, 0));
     EXPECT_EQ(vk::mapgrid[3][3], 9);
-    EXPECT_EQ(vk::chars[0].x, 45);
-    EXPECT_EQ(vk::chars[0].y, 45);
+    EXPECT_EQ(vk::chars[0].x, 300);
+    EXPECT_EQ(vk::chars[0].y, 210);
     EXPECT_EQ(vk::tileset, "land");
+    EXPECT_EQ(vk::flipcount, flips);
 }
 
 // ================================================================ the real program

@@ -16,14 +16,27 @@ constexpr double DELAYPOLLED = 0.001;    // the last part of a frame delay, poll
 constexpr double DELAYPOLL = 0.0002;     // one poll of it
 long long flipcount;
 
+// The first map's start-up script before the first frame. After "ENDGAME" the title and a new
+// game come first, then its start-up script (again, while that script ends the story at once).
+static void beginstory() {
+    do {
+        if (storyover != 0) newgame();
+        if (scriptdone == 0) readscript();
+    } while (storyover != 0);
+    workpage = 1;
+}
+
 // The game: the first map's start-up script once, then one frame after another.
 void main() {
     currentroutine = "main";
-    if (scriptdone == 0) readscript();
-    workpage = 1;
+    beginstory();
     do {
         roam();
         checkinput();
+        if (storyover != 0) {   // "ENDGAME" ran: no frame of the ended story is drawn
+            beginstory();
+            continue;
+        }
         setcamera(hero);
         updatescreen();
         savekeys();

@@ -39,6 +39,11 @@ static void drawstatus() {
     drawtext(15, 169, quicksave.status, STATUSCOLOUR);
 }
 
+void lookatsavekeys() {
+    quicksave.status.clear();
+    lookatkeys();
+}
+
 void startgame() {
     currentroutine = "startgame";
     lookatkeys();

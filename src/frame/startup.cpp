@@ -68,14 +68,25 @@ void loadpictures() {
     loadtileset(tileset);
 }
 
-// The title picture until a key, then the console panel, the sprite sheets and the tileset.
-void init() {
-    currentroutine = "init";
+// The title picture until a key.
+void showtitle() {
     loadbitmap(basepath + "\\GRA\\Vokulo.bmp", SCREEN);
     waitkey();
+}
+
+// The console panel, the sprite sheets and the tileset, drawn on the work page cleared before and
+// after.
+void loadgamepictures() {
     clearpage();
     loadpictures();
     clearpage();
+}
+
+// The title picture until a key, then the console panel, the sprite sheets and the tileset.
+void init() {
+    currentroutine = "init";
+    showtitle();
+    loadgamepictures();
 }
 
 // A line of the report, on the screen and on standard output (the screen closes right after).
@@ -176,19 +187,26 @@ void resetframe() {
     widelogic = true;
     scanchunk = SCANCHUNK;
     resetquicksave();
+    toldlines.clear();
+}
+
+// The game's state as a new game starts it: the map store and layers, the characters with the
+// hero's record, the scripts and story flags, the battle and the beaten characters.
+void resetgame() {
+    resetworld();
+    resetchars();
+    resetscript();
+    resetbattle();
+    herodefaults();
 }
 
 // Every subsystem's globals back to their start values, the hero's record included.
 void resetall() {
     resetgfx();
     resetframe();
-    resetworld();
-    resetchars();
-    resetscript();
-    resetbattle();
+    resetgame();
     reseteditor();
     resetsound();
-    herodefaults();
 }
 
 }  // namespace vk

@@ -1,9 +1,11 @@
 // Reading 8-bit Windows bitmaps, uncompressed or RLE8, onto the work page or into an image.
+#include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <memory>
 #include <vector>
 
+#include "frame.h"
 #include "platform.h"
 
 namespace vk {
@@ -30,28 +32,32 @@ struct bitmapload {
     imageref dest;               // the image, or SCREEN for the work page
 };
 
-// Reads and checks the headers; false for a file the loader refuses, which then changes nothing.
-static bool readbmpheader(bitmapload &b) {
+// Reads and checks the headers; for a file the loader refuses, which then changes nothing, the
+// reason.
+static std::string readbmpheader(bitmapload &b) {
     uint8_t h[BMPHEADER];
-    if (std::fread(h, 1, BMPHEADER, b.file.get()) != BMPHEADER) return false;
-    if (h[0] != 'B' || h[1] != 'M' || le32(h + 14) != 40) return false;
+    if (std::fread(h, 1, BMPHEADER, b.file.get()) != BMPHEADER) return "it is too short for a BMP picture";
+    if (h[0] != 'B' || h[1] != 'M') return "it is no BMP picture";
+    if (le32(h + 14) != 40) return "its BMP header is of a kind that is not read (only the 40-byte Windows header is)";
     b.offset = le32(h + 10);
     b.width = static_cast<int32_t>(le32(h + 18));
     b.height = static_cast<int32_t>(le32(h + 22));
     b.compression = le32(h + 30);
     b.topdown = b.height < 0;
     if (b.topdown) b.height = -b.height;
-    if (le16(h + 28) != 8) return false;   // truecolour and fewer bits are refused
-    if (b.compression != BMPPLAIN && b.compression != BMPRLE8) return false;
-    if (b.width < 0 || b.width > BMPMAXEDGE || b.height > BMPMAXEDGE) return false;
-    if (b.dest.bytes == nullptr) return true;
+    if (le16(h + 28) != 8) return "it has " + std::to_string(le16(h + 28)) + " bits per pixel; only 8-bit pictures are read";
+    if (b.compression != BMPPLAIN && b.compression != BMPRLE8) return "it is compressed in a way that is not read (only plain and RLE8 are)";
+    if (b.width < 0 || b.width > BMPMAXEDGE || b.height > BMPMAXEDGE)
+        return "its size " + std::to_string(b.width) + "x" + std::to_string(b.height) + " is out of bounds";
+    if (b.dest.bytes == nullptr) return "";
     // The picture must fit the storage and its header (width times 8 in 16 bits).
-    if (b.width * 8 > 0xFFFF || b.height > 0xFFFF) return false;
-    return 4 + b.width * b.height <= static_cast<int64_t>(b.dest.capacity);
+    if (b.width * 8 > 0xFFFF || b.height > 0xFFFF || 4 + b.width * b.height > static_cast<int64_t>(b.dest.capacity))
+        return "at " + std::to_string(b.width) + "x" + std::to_string(b.height) + " it is too large for its place";
+    return "";
 }
 
 // The palette: (offset - 54) / 4 entries of blue, green, red, reserved, installed and shown at once.
-// A file that ends inside it loads nothing.
+// A file that ends inside it loads nothing and gives false.
 static bool readbmppalette(bitmapload &b) {
     int64_t entries = b.offset > BMPHEADER ? (b.offset - BMPHEADER) / 4 : 0;
     std::array<uint8_t, PALETTESIZE * 3> palette;
@@ -148,11 +154,24 @@ static void readbmprle8(const bitmapload &b) {
     }
 }
 
+// Opens the file and reads its headers and palette; the reason when it cannot be loaded.
+static std::string startbitmap(const std::string &path, bitmapload &b) {
+    b.file.reset(std::fopen(hostpath(path).c_str(), "rb"));
+    if (!b.file) return std::strerror(errno);
+    std::string why = readbmpheader(b);
+    if (!why.empty()) return why;
+    if (!readbmppalette(b)) return "it ends inside its palette";
+    return "";
+}
+
 void loadbitmap(const std::string &path, imageref dest) {
     bitmapload b;
     b.dest = dest;
-    b.file.reset(std::fopen(hostpath(path).c_str(), "rb"));
-    if (!b.file || !readbmpheader(b) || !readbmppalette(b)) return;
+    std::string why = startbitmap(path, b);
+    if (!why.empty()) {
+        tellonce("picture " + path, "cannot read the picture " + hostpath(path) + ": " + why);
+        return;
+    }
     if (dest.bytes) setimageheader(dest, static_cast<int>(b.width), static_cast<int>(b.height));
     if (b.width == 0 || b.height == 0) return;   // a picture without pixels brings its palette only
     // The rows follow the palette directly.

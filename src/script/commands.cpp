@@ -75,14 +75,21 @@ static int ontomap(int t) { return t < 0 ? 0 : (t >= MAPTILES ? MAPTILES - 1 : t
 
 // "CHANGEMAP" name, x, y, direction: loads the other map, empties slots 1..10 and ends the run so
 // that the new map's "AUTO" block runs. So that a door always leads somewhere, a tile outside the
-// map is moved to the nearest edge tile and a direction outside 0..3 keeps the hero's facing.
+// map is moved to the nearest edge tile and a direction outside 0..3 keeps the hero's facing. A
+// map that cannot be read is not gone to: the author is told, and the game stays as it was on the
+// map it was on (the run ends all the same).
 static scriptstep commandchangemap(scriptrun &run) {
+    std::string before = mapname;
     mapname = readtext(run.file);
     int x = ontomap(readnumber(run.file));
     int y = ontomap(readnumber(run.file));
     int d = readnumber(run.file);
     if (!validdir(d)) d = validdir(chars[hero].dir) ? chars[hero].dir : 1;
-    changemap(mapname, x, y, d);
+    if (!changemap(mapname, x, y, d)) {
+        tellunreadablemap(run, mapname);
+        mapname = before;
+        return scriptstep::endrun;
+    }
     for (int i = 1; i < CHARSLOTS; ++i) delchar(i);
     eventname = "AUTO";
     return scriptstep::endrun;
@@ -184,50 +191,67 @@ static scriptstep commandendtag(scriptrun &) {
     return scriptstep::endrun;
 }
 
-// A keyword and the routine that reads its operands and carries it out.
+// A keyword, its operands and the routine that reads them and carries the command out.
 struct scriptcommand {
-    const char *keyword;                 // compared exactly with the command word
+    commandinfo info;                    // the keyword is compared exactly with the command word
     scriptstep (*run)(scriptrun &);      // the command
 };
 
-// Every keyword with its command, in the order a command word is compared with them.
-static const std::array<scriptcommand, 25> commandtable = {{
-    {"CHECK", commandcheck},
-    {"OUTCOME", commandoutcome},
-    {"CHECKACTION", commandcheckaction},
-    {"IFTALK", commandiftalk},
-    {"CHOICE", commandchoice},
-    {"CHOSE", commandchose},
-    {"LOOKAT", commandlookat},
-    {"MOVECHAR", commandmovechar},
-    {"DELCHAR", commanddelchar},
-    {"START", commandstart},
-    {"SETFLAG", commandsetflag},
-    {"ADDTOFLAG", commandaddtoflag},
-    {"CHANGEMAP", commandchangemap},
-    {"SAY", commandsay},
-    {"UPDATESCREEN", commandupdatescreen},
-    {"LOADCHAR", commandloadchar},
-    {"CHARDIR", commandchardir},
-    {"ROAMCHAR", commandroamchar},
-    {"FIGHT", commandfight},
-    {"FRAME", commandframe},
-    {"PAUSE", commandpause},
-    {"JUMPCHAR", commandjumpchar},
-    {"ENDTAG", commandendtag},
-    {"MUSIC", commandmusic},
-    {"SOUND", commandsound},
+// Every keyword with its command, in the order a command word is compared with them; the
+// commands of sound, then those that change the world and end the story, come after the others.
+static const std::array<scriptcommand, 29> commandtable = {{
+    {{"CHECK", "fonb", true}, commandcheck},
+    {{"OUTCOME", "nb", true}, commandoutcome},
+    {{"CHECKACTION", "xyb", true}, commandcheckaction},
+    {{"IFTALK", "cb", true}, commandiftalk},
+    {{"CHOICE", "ttt", false}, commandchoice},
+    {{"CHOSE", "nb", true}, commandchose},
+    {{"LOOKAT", "cc", false}, commandlookat},
+    {{"MOVECHAR", "cnd", false}, commandmovechar},
+    {{"DELCHAR", "c", false}, commanddelchar},
+    {{"START", "", false}, commandstart},
+    {{"SETFLAG", "fn", false}, commandsetflag},
+    {{"ADDTOFLAG", "fn", false}, commandaddtoflag},
+    {{"CHANGEMAP", "mxyd", false}, commandchangemap},
+    {{"SAY", "ttt", false}, commandsay},
+    {{"UPDATESCREEN", "", false}, commandupdatescreen},
+    {{"LOADCHAR", "cxydi", false}, commandloadchar},
+    {{"CHARDIR", "cd", false}, commandchardir},
+    {{"ROAMCHAR", "c", false}, commandroamchar},
+    {{"FIGHT", "cc", false}, commandfight},
+    {{"FRAME", "cdn", false}, commandframe},
+    {{"PAUSE", "n", false}, commandpause},
+    {{"JUMPCHAR", "cxyd", false}, commandjumpchar},
+    {{"ENDTAG", "", false}, commandendtag},
+    {{"MUSIC", "s", false}, commandmusic},
+    {{"SOUND", "e", false}, commandsound},
+    {{"SETTILE", "XYT", false}, commandsettile},
+    {{"HEAL", "cn", false}, commandheal},
+    {{"IFFLAG", "fonb", true}, commandifflag},
+    {{"ENDGAME", "", false}, commandendgame},
 }};
+
+const commandinfo *findcommand(const std::string &word) {
+    for (const scriptcommand &c : commandtable)
+        if (word == c.info.keyword) return &c.info;
+    return nullptr;
+}
+
+std::vector<std::string> commandwords() {
+    std::vector<std::string> out;
+    for (const scriptcommand &c : commandtable) out.push_back(c.info.keyword);
+    return out;
+}
 
 // Carries out the command named by word, reading its operands; a word that is no keyword is
 // passed over.
 scriptstep docommand(scriptrun &run, const std::string &word) {
     for (const scriptcommand &c : commandtable) {
-        if (word != c.keyword) continue;
+        if (word != c.info.keyword) continue;
         lastcommand = word;
         return c.run(run);
     }
-    return scriptstep::next;
+    return scriptstep::passed;
 }
 
 }  // namespace vk

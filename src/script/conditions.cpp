@@ -25,7 +25,7 @@ void checkflag(int flag, const std::string &op, int value) {
 
 // A test that goes: "NULL" ends the run, any other name jumps to that block (or ends the run when
 // the file has none).
-static scriptstep gototarget(scriptrun &run, const std::string &target) {
+scriptstep gototarget(scriptrun &run, const std::string &target) {
     if (target == "NULL") return scriptstep::endrun;
     return gotoblock(run, target) ? scriptstep::next : scriptstep::endrun;
 }

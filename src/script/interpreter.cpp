@@ -10,6 +10,8 @@ std::string lastcommand;
 long long scriptruns;
 long long scriptbusy;
 long long scriptbusywaits;
+int32_t storyover;
+blockrun lastblock;
 
 // A script that runs this many steps without the game waiting is a loop that never waits.
 constexpr long long BUSYSTEPS = 100000;
@@ -42,23 +44,47 @@ static void countstep(int steps, int polls) {
     countbusy(polls);
 }
 
+// Notes the block a run starts, at the read position just after its name.
+static void noteblock(const scriptrun &run, const std::string &name) {
+    lastblock.name = name;
+    lastblock.path = run.path;
+    lastblock.at = readoffset(run.file);
+}
+
 // Reopens the script and continues after the first block of that name; ENDSCRIPT does not stop it.
-// The end of the file ends the search without success.
+// The end of the file ends the search without success, which the author is told of.
 bool gotoblock(scriptrun &run, const std::string &name) {
     closeread(run.file);
     run.file = openread(run.path);
     notebusy(run, name);
     countstep(1, JUMPPOLLS);
-    return seekblock(run, name, false);
+    if (!seekblock(run, name, false)) {
+        tellmissingblock(run, name);
+        return false;
+    }
+    noteblock(run, name);
+    return true;
 }
 
-// Executes commands from the read position until a command ends the run or the file ends.
+// Whether a word that is no command is one a run passes over by design: the marks of blocks and
+// of the end of the events, and empty fields.
+static bool passedbydesign(const std::string &word) { return word.empty() || word == "TAG" || word == "ENDSCRIPT"; }
+
+// Executes commands from the read position until a command ends the run or the file ends. A word
+// that is no command is passed over; unless it is a block's name after its "TAG", or a mark, the
+// author is told.
 static void executeblock(scriptrun &run) {
+    bool name = false;   // the word read next is the name of a block the run runs into
     while (!atend(run.file)) {
+        run.wordat = fieldoffset(run.file);
         std::string word = readtext(run.file);
         countstep(1, 1);
+        bool aftertag = name;
+        name = word == "TAG";
         if (!word.empty() && word[0] == ';') continue;   // a comment is this one field
-        if (docommand(run, word) == scriptstep::endrun) return;
+        scriptstep step = docommand(run, word);
+        if (step == scriptstep::endrun) return;
+        if (step == scriptstep::passed && !aftertag && !passedbydesign(word)) tellunknownword(run, word);
     }
 }
 
@@ -73,7 +99,10 @@ static void runscript() {
     bool found = true;
     if (!eventname.empty()) {
         found = seekblock(run, eventname, true);   // "ENDSCRIPT" ends an event's search
+        if (found) noteblock(run, eventname);
         eventname.clear();
+    } else {
+        noteblock(run, "");
     }
     if (found) executeblock(run);
     closeread(run.file);
@@ -100,6 +129,8 @@ void resetscript() {
     scriptruns = 0;
     scriptbusy = 0;
     scriptbusywaits = 0;
+    storyover = 0;
+    lastblock = blockrun{};
     blockindexes.clear();
     flags.fill(0);
     condition = 0;

@@ -13,14 +13,16 @@ namespace vk {
 struct scriptrun {
     reader file;                 // the script file, read as a stream of fields
     std::string path;            // basepath-style path of the file
+    long long wordat = 0;        // byte offset the current command word was read from
     scriptrun() = default;
     scriptrun(const scriptrun &) = delete;
     scriptrun &operator=(const scriptrun &) = delete;
     ~scriptrun() { closeread(file); }
 };
 
-// What a command leaves the execution loop to do next.
-enum class scriptstep { next, endrun };
+// What a command leaves the execution loop to do next; `passed` is a word that is no command,
+// passed over like any other that lets the run go on.
+enum class scriptstep { next, endrun, passed };
 
 // ---------------------------------------------------------------- interpreter (interpreter.cpp)
 bool gotoblock(scriptrun &run, const std::string &name);   // false when the file has no such block
@@ -40,6 +42,19 @@ scriptstep commandoutcome(scriptrun &run);
 scriptstep commandcheckaction(scriptrun &run);
 scriptstep commandiftalk(scriptrun &run);
 scriptstep commandchose(scriptrun &run);
+scriptstep gototarget(scriptrun &run, const std::string &target);   // "NULL" ends the run, a name jumps
+
+// ---------------------------------------------------------------- world and story commands (worldcommands.cpp)
+scriptstep commandsettile(scriptrun &run);
+scriptstep commandheal(scriptrun &run);
+scriptstep commandifflag(scriptrun &run);
+scriptstep commandendgame(scriptrun &run);
+
+// ---------------------------------------------------------------- error lines (scripterrors.cpp)
+// Each said once per script line on standard error, so that a loop does not repeat it.
+void tellunknownword(const scriptrun &run, const std::string &word);   // no command: passed over
+void tellmissingblock(const scriptrun &run, const std::string &name);  // a jump to no block
+void tellunreadablemap(const scriptrun &run, const std::string &name); // a map change that did not happen
 
 // ---------------------------------------------------------------- sound commands (soundcommands.cpp)
 scriptstep commandmusic(scriptrun &run);

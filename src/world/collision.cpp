@@ -124,18 +124,19 @@ static int32_t cellworld(int c) {
     return static_cast<int32_t>(v < INT32_MIN ? INT32_MIN : v > INT32_MAX ? INT32_MAX : v);
 }
 
-// Moves the hero to cell (cx, cy) of map `name`, facing `direction`, and shows the new map.
-void changemap(const std::string &name, int cx, int cy, int direction) {
+// Moves the hero to cell (cx, cy) of map `name`, facing `direction`, and shows the new map. A map
+// that cannot be read is not gone to: false, and the hero stays where he was on the map he was on.
+bool changemap(const std::string &name, int cx, int cy, int direction) {
     currentroutine = "changemap";
-    if (!validchar(hero)) return;
+    if (!validchar(hero) || !loadmap(name)) return false;
     chars[hero].x = cellworld(cx);
     chars[hero].y = cellworld(cy);
     chars[hero].dir = direction;
-    loadmap(name);
     setcamera(hero);
     updatescreen();
     unroamall();
     pageflip();
+    return true;
 }
 
 }  // namespace vk

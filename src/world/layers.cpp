@@ -71,6 +71,18 @@ static void renderlayer(layerimage &target, spritetable &table, int firstrow, in
     touchedpictures();
 }
 
+// Renders cell (x, y) of mapgrid into the three layers as updatemapimages does: its ground and
+// collision pictures at the cell, its overlay one cell higher (none for row 0). A cell outside
+// 0..50 has nothing to draw.
+void rendercell(int x, int y) {
+    if (!inslot(x, MAPCELLS) || !inslot(y, MAPCELLS)) return;
+    int32_t n = mapgrid[x][y];
+    blittile(lowerlayer, tilepics, n, TILESIZE * x, TILESIZE * y);
+    blittile(hitlayer, hitpics, n, TILESIZE * x, TILESIZE * y);
+    if (y >= 1) blittile(masklayer, maskpics, n, TILESIZE * x, TILESIZE * (y - 1));
+    touchedpictures();
+}
+
 // Renders mapgrid into the ground, collision and overlay layers (overlays one cell higher).
 void updatemapimages() {
     currentroutine = "updatemapimages";

@@ -18,7 +18,7 @@ std::string tileset;
 std::string mapname;
 
 // The data path of the map file of that name.
-static std::string mapfilepath(const std::string &name) { return basepath + "\\MAPS\\" + name + ".map"; }
+std::string mapfilepath(const std::string &name) { return basepath + "\\MAPS\\" + name + ".map"; }
 
 // True when the name stays inside the map folder: parts separated by "\\" or "/" (folders below
 // the maps folder), none of them empty, "." or ".."; no separator or drive ("c:") at the start,

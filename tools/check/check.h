@@ -96,9 +96,6 @@ struct fieldfile {
 int numberoperand(fieldfile &in, const std::string &what, int &line);
 bool plainnumber(const std::string &s);
 
-// The candidate nearest to word (upper case, letters swapped, one or two typing slips), or "".
-std::string nearest(const std::string &word, const std::vector<std::string> &candidates);
-
 bool exists(const std::string &datapath);
 bool bitmapreadable(const std::string &datapath);   // the engine loads the bitmap
 std::string shown(const std::string &datapath);   // the path as findings print it

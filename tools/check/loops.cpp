@@ -57,7 +57,7 @@ static bool feasible(const loopgraph &g, const std::vector<int> &cycle, const st
         const node &n = *g.nodes[static_cast<size_t>(cycle[p])].n;
         const edge &e = taken[p];
         if (e.outcome < 0) continue;
-        if (n.word == "CHECK") {
+        if (n.word == "CHECK" || n.word == "IFFLAG") {   // outcome 1: the flag test holds
             flagtests[n.ops[0].value].push_back({p, e.outcome == 1});
             continue;
         }

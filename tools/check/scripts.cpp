@@ -11,32 +11,10 @@ using vk::basepath;
 
 std::map<std::string, script> scripts;
 
-static const commandinfo commandtable[] = {
-    {"CHECK", "fonb", true},      {"OUTCOME", "nb", true},      {"CHECKACTION", "xyb", true}, {"IFTALK", "cb", true},
-    {"CHOICE", "ttt", false},     {"CHOSE", "nb", true},        {"LOOKAT", "cc", false},      {"MOVECHAR", "cnd", false},
-    {"DELCHAR", "c", false},      {"START", "", false},         {"SETFLAG", "fn", false},     {"ADDTOFLAG", "fn", false},
-    {"CHANGEMAP", "mxyd", false}, {"SAY", "ttt", false},        {"UPDATESCREEN", "", false},  {"LOADCHAR", "cxydi", false},
-    {"CHARDIR", "cd", false},     {"ROAMCHAR", "c", false},     {"FIGHT", "cc", false},       {"FRAME", "cdn", false},
-    {"PAUSE", "n", false},        {"JUMPCHAR", "cxyd", false},  {"ENDTAG", "", false},       {"MUSIC", "s", false},
-    {"SOUND", "e", false},
-};
-
 // The events the engine raises; each runs the first block of its name before "ENDSCRIPT".
 static const std::vector<std::string> events = {"ACTION", "AUTO", "EXITUP", "EXITDOWN", "EXITLEFT", "EXITRIGHT"};
 
 constexpr int TEXTBOXWIDTH = 50;         // characters a text-box line shows
-
-const commandinfo *findcommand(const std::string &word) {
-    for (const commandinfo &c : commandtable)
-        if (word == c.word) return &c;
-    return nullptr;
-}
-
-std::vector<std::string> commandwords() {
-    std::vector<std::string> out;
-    for (const commandinfo &c : commandtable) out.push_back(c.word);
-    return out;
-}
 
 static bool textkind(char k) { return k == 't' || k == 'b' || k == 'm' || k == 'o' || k == 's' || k == 'e'; }
 static bool validchar(int c) { return c >= 0 && c <= 10; }
@@ -70,7 +48,7 @@ node &nodeat(script &s, long at) {
     if (n.word.empty() && in.end()) return s.nodes[at] = n;   // only line ends were left
     if (n.word[0] != ';') n.command = findcommand(n.word);
     if (n.command)
-        for (const char *k = n.command->kinds; *k; ++k) {
+        for (const char *k = n.command->operands; *k; ++k) {
             operand o;
             o.start = in.fieldstart();
             if (textkind(*k))
@@ -97,7 +75,7 @@ const blockinfo *blockof(const script &s, long at) {
 int staticoutcome(const node &n) {
     if (!n.command || !n.command->test) return -1;
     std::string w = n.word;
-    if (w == "CHECK") {
+    if (w == "CHECK" || w == "IFFLAG") {
         int f = n.ops[0].value, v = n.ops[2].value;
         const std::string &op = n.ops[1].text;
         if (!validflag(f) || (op != "EQ" && op != "LT" && op != "GT" && op != "NE")) return 0;
@@ -119,7 +97,7 @@ std::vector<edge> successors(script &s, const node &n, bool pruned) {
     if (n.next < 0) return {};
     if (!n.command) return {{s.map, n.next, -1, false}};
     std::string w = n.word;
-    if (w == "ENDTAG") return {};
+    if (w == "ENDTAG" || w == "ENDGAME") return {};
     if (w == "CHANGEMAP") {
         // The run ends; the engine then runs the new map's "AUTO" block.
         auto t = scripts.find(n.ops[0].text);
@@ -142,7 +120,7 @@ bool waits(const node &n) {
     if (!n.command) return false;
     std::string w = n.word;
     auto v = [&](size_t i) { return n.ops[i].value; };
-    if (w == "SAY" || w == "CHOICE") return true;
+    if (w == "SAY" || w == "CHOICE" || w == "ENDGAME") return true;
     if (w == "MOVECHAR") return validchar(v(0)) && v(1) > 0 && validdir(v(2));
     if (w == "FRAME") return validchar(v(0)) && validdir(v(1));
     if (w == "JUMPCHAR") return validchar(v(0)) && validtile(v(1)) && validtile(v(2)) && validdir(v(3));
@@ -243,7 +221,8 @@ static void checkrange(const script &s, const node &n, char kind, const operand 
         const char *what;
     };
     static const range ranges[] = {{'f', 0, 500, "flag"},        {'c', 0, 10, "character"}, {'x', 0, 49, "tile column"},
-                                   {'y', 0, 49, "tile row"},     {'d', 0, 3, "direction"},  {'i', 0, 500, "character number"}};
+                                   {'y', 0, 49, "tile row"},     {'d', 0, 3, "direction"},  {'i', 0, 500, "character number"},
+                                   {'X', 0, 50, "cell column"},  {'Y', 0, 50, "cell row"},  {'T', 0, 300, "tile"}};
     const std::string &w = n.word;
     for (const range &r : ranges) {
         if (r.kind != kind || (o.value >= r.lo && o.value <= r.hi)) continue;
@@ -251,7 +230,7 @@ static void checkrange(const script &s, const node &n, char kind, const operand 
         if (w == "CHECKACTION" && n.ops[0].value == -1 && n.ops[1].value == -1) return;
         std::string then = "the command does nothing";
         if (w == "CHANGEMAP") then = kind == 'd' ? "the hero keeps his facing" : "the hero is put on the nearest edge tile";
-        if (w == "CHECK") then = "the test never holds";
+        if (w == "CHECK" || w == "IFFLAG") then = "the test never holds";
         if (w == "IFTALK" || w == "CHECKACTION") then = "it never matches";
         error(s.file->path, o.line, w + ": " + r.what + " " + std::to_string(o.value) + " is outside " + std::to_string(r.lo) + ".." +
                                         std::to_string(r.hi) + " (" + then + ")");
@@ -285,11 +264,11 @@ static void checktext(const script &s, const node &n, char kind, const operand &
     }
     if (kind == 's' || kind == 'e') checksoundoperand(path, o.line, w, t);
     if (kind == 'o' && t != "EQ" && t != "LT" && t != "GT" && t != "NE")
-        error(path, o.line, "CHECK: operator \"" + t + "\" is none of EQ, LT, GT, NE: the test never holds");
+        error(path, o.line, w + ": operator \"" + t + "\" is none of EQ, LT, GT, NE: the test never holds");
     if (kind == 'b' && t != "NULL" && !s.jumpto.count(t)) {
         std::vector<std::string> names;
         for (const blockinfo &b : s.blocks) names.push_back(b.name);
-        std::string near = nearest(t, names);
+        std::string near = vk::nearestword(t, names);
         error(path, o.line, "there is no block \"" + t + "\" to jump to: the run ends there" + (near.empty() ? "" : " (did you mean " + near + "?)"));
     }
     if (findcommand(t) && kind != 'b') warning(path, o.line, w + ": the operand \"" + t + "\" is a command word; are operands missing?");
@@ -349,7 +328,7 @@ static void checkword(const script &s, const node &n) {
     } else if (aftercomment(*s.file, n)) {
         error(path, n.line, "\"" + w + "\" is no command: the comma in the comment before it on this line starts a new field (a comment lasts only to the next comma)");
     } else {
-        std::string near = nearest(w, commandwords());
+        std::string near = vk::nearestword(w, commandwords());
         error(path, n.line, "\"" + w + "\" is no command: the engine passes over it" + (near.empty() ? "" : " (did you mean " + near + "?)"));
     }
 }
@@ -357,8 +336,8 @@ static void checkword(const script &s, const node &n) {
 static void checknode(const script &s, const node &n) {
     checkword(s, n);
     if (!n.command) return;
-    for (size_t i = 0; i < std::strlen(n.command->kinds) && i < n.ops.size(); ++i) {
-        char kind = n.command->kinds[i];
+    for (size_t i = 0; i < std::strlen(n.command->operands) && i < n.ops.size(); ++i) {
+        char kind = n.command->operands[i];
         if (textkind(kind))
             checktext(s, n, kind, n.ops[i]);
         else
@@ -400,7 +379,7 @@ static void checkblocks(script &s, bool first) {
             continue;
         }
         if (s.reached.count(b.body) || (first && i == 0)) continue;
-        std::string near = event ? "" : nearest(b.name, eventnames);
+        std::string near = event ? "" : vk::nearestword(b.name, eventnames);
         warning(path, b.line, "block \"" + b.name + "\" never runs: no event starts it and no jump that runs leads to it" +
                                   (near.empty() ? "" : " (did you mean the event " + near + "?)"));
     }
@@ -412,7 +391,7 @@ static void checkendings(script &s) {
     std::set<const blockinfo *> told;
     for (long at : s.scanned) {
         node &n = nodeat(s, at);
-        if (n.next < 0 || n.word == "TAG" || (n.command && (n.word == "ENDTAG" || n.word == "CHANGEMAP"))) continue;
+        if (n.next < 0 || n.word == "TAG" || (n.command && (n.word == "ENDTAG" || n.word == "CHANGEMAP" || n.word == "ENDGAME"))) continue;
         const blockinfo *b = blockof(s, at);
         if (!b || told.count(b)) continue;
         bool goeson = false;

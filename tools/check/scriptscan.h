@@ -3,19 +3,14 @@
 #include <memory>
 
 #include "check.h"
+#include "script.h"
 
 namespace vkcheck {
 
-// A command keyword and its operand kinds: f flag, c character, x/y tile, d direction,
-// i character number, n number, t text, b block name, m map name, o operator, s music name,
-// e sound name.
-struct commandinfo {
-    const char *word;
-    const char *kinds;
-    bool test;                   // a conditional command: it may jump to its block
-};
-const commandinfo *findcommand(const std::string &word);
-std::vector<std::string> commandwords();
+// The engine's own command table: each keyword with its operand kinds (include/script.h).
+using vk::commandinfo;
+using vk::commandwords;
+using vk::findcommand;
 
 struct operand {
     std::string text;            // text operands as read
