@@ -457,16 +457,50 @@
         }
     }
 
+    // ------------------------------------------------------------ in Tiled's window
+
     // Tiled drops the lock of layers read by a script, so the collision view is locked when it
     // becomes the current layer (locking it at once would mark every map changed on opening).
     function lockview(map) {
         const layer = map.currentLayer;
         if (layer && layer.name === COLLISIONLAYER && !layer.locked) layer.locked = true;
     }
-    tiled.assetOpened.connect(function (asset) {
-        if (!asset.isTileMap) return;
-        asset.currentLayerChanged.connect(() => lockview(asset));
-        lockview(asset);
+
+    // Paints the collision view's cells of the region anew from the ground's, with the collision
+    // tiles of the tileset the map was opened with. The change joins the painting's own undo step.
+    function followground(view, walls, region, ground) {
+        const edit = view.edit();
+        edit.mergeable = true;
+        for (const r of region.rects)
+            for (let x = r.x; x < r.x + r.width; ++x)
+                for (let y = r.y; y < r.y + r.height; ++y) {
+                    const tile = ground.tileAt(x, y);
+                    let n = -1;
+                    try {
+                        if (tile) n = tilenumber(tile, x, y);
+                    } catch (e) {
+                        n = -1;   // a tile the game has no number for shows no collision
+                    }
+                    edit.setTile(x, y, tilefor(walls, n));
+                }
+        edit.apply();
+    }
+
+    // Keeps the collision view of a map opened in the game's format locked and following the ground.
+    function watchmap(map) {
+        const view = leaflayers(map.layers).filter((layer) => layer.isTileLayer && layer.name === COLLISIONLAYER)[0];
+        const walls = map.tilesets.filter((ts) => ts.name === String(map.property(TILESETPROPERTY)) + "c")[0];
+        if (!view) return;
+        map.currentLayerChanged.connect(() => lockview(map));
+        lockview(map);
+        if (!walls) return;
+        map.regionEdited.connect((region, layer) => {
+            if (layer.isTileLayer && layer.name === GROUNDLAYER) followground(view, walls, region, layer);
+        });
+    }
+
+    tiled.assetOpened.connect((asset) => {
+        if (asset.isTileMap) watchmap(asset);
     });
 
     tiled.registerMapFormat("vokulo", {
