@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # The Tiled extension (tools/tiled/vokulo.js) through the real Tiled command line with no display:
 # the demo's maps and maps the engine saved come back byte for byte, hand-written maps read as the
-# engine reads them, a map painted in Tiled plays as Tiled draws it, missing sheets and maps a file
+# engine reads them (a table of cases and seeded soups of fields), a map painted in Tiled plays as
+# Tiled draws it, missing sheets and maps a file
 # cannot hold are said, and `make tiled` sets a game folder up. Tiled runs with a home folder of its
 # own, so nothing of the user's settings is read or touched.
 # usage: run.sh VOKULO GAMEDIR
@@ -85,8 +86,8 @@ done
 
 # ---------------------------------------------------------------- maps as the engine reads them
 
-# The 2601 cells of a map with `count` numbers from a list that holds every kind: tiles of the whole
-# sheet, and numbers with no tile (negative, past 239, the ends of what a field holds).
+# `count` cell numbers, each followed by a comma, of every kind: tiles from all over the sheet, and
+# numbers with no tile (negative, past 239, the ends of what a field holds).
 numbers() {
     awk -v count="$1" 'BEGIN {
         split("-1 240 300 -7 2147483647 -999999999 1000000 255", odd, " ")
@@ -115,9 +116,10 @@ cases=(
     "a name in UTF-8" "TILESET,caf\303\251,MAP,$(numbers 2601)END\n"
     "a name naming a folder below GRA" "TILESET,town\\\\land,MAP,$(numbers 2601)END\n"
 )
-for ((i = 0; i < ${#cases[@]}; i += 2)); do
-    what=${cases[i]}
-    printf "${cases[i + 1]}" >"$maps/source.map"
+# Checks that Tiled writes KARVELT/MAPS/source.map as the engine's editor saves it, and writes that
+# save back unchanged.
+readasengine() {
+    local what=$1
     cp "$maps/source.map" "$maps/engine.map"
     if ! enginesave engine; then
         fail "$what: the engine's editor did not save the map"
@@ -130,6 +132,14 @@ for ((i = 0; i < ${#cases[@]}; i += 2)); do
     elif ! cmp -s "$maps/engine.map" "$work/again.map"; then
         fail "$what: the engine's save read and written by Tiled differs"
     fi
+}
+for ((i = 0; i < ${#cases[@]}; i += 2)); do
+    printf "${cases[i + 1]}" >"$maps/source.map"
+    readasengine "${cases[i]}"
+done
+for seed in $(seq 1 20); do
+    awk -v seed="$seed" -f "$repo/tests/tiled/fieldsoup.awk" >"$maps/source.map"
+    readasengine "field soup $seed"
 done
 
 # ---------------------------------------------------------------- cells without a tile
