@@ -2,9 +2,8 @@
 # The Tiled extension (tools/tiled/vokulo.js) through the real Tiled command line with no display:
 # the demo's maps and maps the engine saved come back byte for byte, hand-written maps read as the
 # engine reads them (a table of cases and seeded soups of fields), a map painted in Tiled plays as
-# Tiled draws it, missing sheets and maps a file
-# cannot hold are said, and `make tiled` sets a game folder up. Tiled runs with a home folder of its
-# own, so nothing of the user's settings is read or touched.
+# Tiled draws it, missing sheets and maps a file cannot hold are said, and `make tiled` sets a game
+# folder up. Tiled runs with a home folder of its own, so nothing of the user's settings is touched.
 # usage: run.sh VOKULO GAMEDIR
 set -u
 vokulo=$(realpath "$1")
