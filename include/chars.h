@@ -2,6 +2,7 @@
 #pragma once
 #include <array>
 #include <cstdint>
+#include <string>
 
 #include "charrecord.h"
 
@@ -17,6 +18,14 @@ extern int32_t hero;                     // index of the player's character (0)
 // ---------------------------------------------------------------- input
 extern int32_t quitflag;                 // Esc state at the last input pass
 
+// Esc held towards the end of the game, as the game's settings ask (quithold).
+struct escapehold {
+    bool holding = false;                // Esc was down at the last look
+    double since = 0;                    // seconds() when this hold began
+    long long presses = 0;               // Esc's presses then: a new press begins a new hold
+};
+extern escapehold eschold;
+
 // ---------------------------------------------------------------- character table routines
 void loadchar(int slot, int cx, int cy, int dir, int id);
 void cleanchar(int i);
@@ -31,6 +40,9 @@ void movechar(int i, int tiles, int direction);
 void lookat(int a, int b);
 void checktalk(int i);
 void testfight();
+bool escapequits(int held);              // Esc held at a look: whether the game ends now
+std::string escapeholdline();            // the line shown while a hold is under way, or ""
+void resetescapehold();
 
 // ---------------------------------------------------------------- roaming
 void roam();

@@ -41,6 +41,7 @@ struct runoptions {
     bool editor = false;         // start in the map editor
     std::string editormap;       // the map the editor opens without asking; empty: ask "Enter Map:"
     bool window = false;         // a window instead of full screen
+    bool fullscreen = false;     // --fullscreen: full screen whatever the game's settings say
     int scale = 3;               // window scale
     std::string renderer = "auto";   // how the window presents: "auto", "gpu" or "software"
     bool seeded = false;         // a seed was given
@@ -59,6 +60,28 @@ struct runoptions {
     bool mute = false;           // all sound off from the start (F7 turns it on)
 };
 extern runoptions options;                       // the options of this run
+
+// ---------------------------------------------------------------- game settings (KARVELT/game.ini)
+struct gamesettings {
+    std::string title = "Vokulo";    // the window's title and the page's
+    bool testbattle = true;          // the O key starts a test battle
+    int quithold = 0;                // ms Esc must be held in the game before it ends; 0: at once
+    bool fullscreen = true;          // the window starts in full screen (--window, --fullscreen win)
+};
+extern gamesettings settings;                    // the settings of this game
+
+// A line of the settings file the game cannot take: a key it does not know, a bad value.
+struct settingsfinding {
+    int line;
+    std::string text;
+};
+// The settings a file's text gives, over those already in s; what cannot be taken is passed over
+// and said in the findings.
+std::vector<settingsfinding> parsegamesettings(const std::string &text, gamesettings &s);
+std::string gamesettingspath();          // the settings file of the game in the current directory
+bool readgamesettingsfile(const std::string &path, std::string &text);   // false: no file
+void readgamesettings(const std::string &gamefolder);   // the file into settings (defaults without it); findings to stderr
+void resetgamesettings();
 
 // A failure the program cannot continue from: ends in the termination report.
 struct fatalerror : std::runtime_error {

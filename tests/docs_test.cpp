@@ -143,6 +143,17 @@ TEST_F(manual, first_map_example_and_autoplay_example_play_together) {
     EXPECT_TRUE(vkt::readpng(root + "/marta.png", shot));
 }
 
+// The settings file the authoring page shows is the demo's own, and the game takes every line of it.
+TEST_F(manual, settings_example_is_the_demos_own_file) {
+    std::string example = docblocks("authoring.md").at("settings/KARVELT/game.ini");
+    EXPECT_EQ(example, vkt::readfile(std::string(VOKULO_GAME_DIR) + "/KARVELT/game.ini"));
+    vk::gamesettings s;
+    EXPECT_TRUE(vk::parsegamesettings(example, s).empty());
+    EXPECT_EQ(s.title, "Hollowmere");
+    EXPECT_FALSE(s.testbattle);
+    EXPECT_EQ(s.quithold, 1000);
+}
+
 // The glyph line the font's section shows draws the picture it shows.
 TEST_F(manual, font_example_draws_its_picture) {
     auto blocks = docblocks("authoring.md");

@@ -40,37 +40,43 @@ class recordingtest : public vkt::enginetest {};
 // A headless session recorded from its autoplay file: the recording holds the seed, the game's
 // folder, every input line at its time (the editor's console keys and its mouse too), and ends with its dump at the
 // end of the run, by Esc or by the end of the file; the replay, from another folder and with no other
-// option, writes the same dump.
+// option, writes the same dump. Where the game asks Esc to be held to quit (the demo's settings), a
+// tap of it ends nothing and a hold ends the recording once it has lasted that long.
 TEST_F(recordingtest, recorded_sessions_replay_to_the_same_dump) {
     const std::string start = "0 press enter\n50 release enter\n100 press enter\n150 release enter\n";
+    const std::string walk = start + "1000 press right\n1500 release right\n1600 press space\n1650 release space\n2100 press up\n2400 release up\n";
     const struct {
         const char *name;
+        bool settings;                 // the demo's own game.ini; without it, the defaults
         std::string options, play;
         long long end;                 // the time of the dump line
-        std::vector<std::string> settings;   // the start-up lines after the seed and the folder
+        std::vector<std::string> startup;   // the start-up lines after the seed and the folder
     } cases[] = {
-        {"a walk and a talk, ended by Esc", "",
-         start + "1000 press right\n1500 release right\n1600 press space\n1650 release space\n2100 press up\n2400 release up\n"
-                 "3000 press esc\n3100 release esc\n4000 press space\n",
-         3000, {}},
-        {"the end of the file ends it", "", start + "1000 press left\n1210 release left\n1500 type  \n", 1500, {}},
-        {"the editor with its prompt's answer", "--editor ",
+        {"a walk and a talk, ended by Esc", false, "", walk + "3000 press esc\n3100 release esc\n4000 press space\n", 3000, {}},
+        {"the end of the file ends it", false, "", start + "1000 press left\n1210 release left\n1500 type  \n", 1500, {}},
+        {"the editor with its prompt's answer", false, "--editor ",
          "0 type map2\n0 press enter\n0 release enter\n"
          "50 press enter\n70 release enter\n100 press enter\n120 release enter\n500 type dds\n900 press esc\n",
          900, {"0 editor"}},
+        {"Esc held a second to quit: a tap goes on, a hold ends it", true, "",
+         walk + "3000 press esc\n3100 release esc\n4000 press esc\n4900 release esc\n5000 press esc\n6500 release esc\n7000 press space\n",
+         6000, {}},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.name);
-        std::string here = dir + "/" + std::to_string(&c - cases);
+        std::string here = dir + "/" + std::to_string(&c - cases), game = here + "/game";
+        std::filesystem::create_directories(here);
+        std::filesystem::copy(GAME, game, std::filesystem::copy_options::recursive);
+        if (!c.settings) std::filesystem::remove(game + "/KARVELT/game.ini");
         vkt::writefile(here + "/in.play", c.play);
-        vkt::runresult r = vkt::runvokulo(c.options + "--headless --seed 5 --root '" + GAME + "' --input in.play --record rec.play", here);
+        vkt::runresult r = vkt::runvokulo(c.options + "--headless --seed 5 --root '" + game + "' --input in.play --record rec.play", here);
         ASSERT_EQ(r.status, 0) << r.err;
         std::string recorded = vkt::readfile(here + "/rec.play");
         std::vector<std::string> rec = lines(recorded);
         ASSERT_GE(rec.size(), 3u) << recorded;
         EXPECT_EQ(rec[0], "0 seed 5");
-        EXPECT_EQ(rec[1], "0 root " + GAME);
-        for (size_t i = 0; i < c.settings.size(); ++i) EXPECT_EQ(rec[2 + i], c.settings[i]);
+        EXPECT_EQ(rec[1], "0 root " + game);
+        for (size_t i = 0; i < c.startup.size(); ++i) EXPECT_EQ(rec[2 + i], c.startup[i]);
         EXPECT_EQ(rec.back(), std::to_string(c.end) + " dump rec.play.json");
         // Every key line that ran, as the file gave it; none after the end.
         std::vector<std::string> given = keylines(c.play), ran = keylines(recorded);

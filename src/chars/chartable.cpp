@@ -110,6 +110,7 @@ void resetchars() {
     }
     hero = 0;
     quitflag = 0;
+    resetescapehold();
 }
 
 }  // namespace vk

@@ -39,18 +39,19 @@ static void walkkey(int dir) {
     keylatch = 1;
 }
 
-// One input pass of the game loop: test battle, Space, at most one direction, Esc.
+// One input pass of the game loop: test battle (unless the game turned it off), Space, at most one
+// direction, Esc (held as long as the game asks).
 void checkinput() {
     currentroutine = "checkinput";
     selected = 0;
     blockstep = 0;
     keylatch = 0;
-    if (keydown(KEY_O) != 0) testfight();
+    if (keydown(KEY_O) != 0 && settings.testbattle) testfight();
     if (keydown(KEY_SPACE) != 0) spaceaction();
     for (const auto &k : WALKKEYS)
         if (keydown(k[0]) != 0 && keylatch == 0) walkkey(k[1]);
     quitflag = keydown(KEY_ESC);
-    if (quitflag != 0) endprogram(0);
+    if (escapequits(quitflag)) endprogram(0);
 }
 
 // The test battle: character 0 against character 1.

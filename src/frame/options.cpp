@@ -17,7 +17,7 @@
 namespace vk {
 
 static const char *usage =
-    "usage: vokulo [--root DIR] [--editor [MAP]] [--window] [--scale N] [--renderer auto|gpu|software] [--seed N]\n"
+    "usage: vokulo [--root DIR] [--editor [MAP]] [--window | --fullscreen] [--scale N] [--renderer auto|gpu|software] [--seed N]\n"
     "              [--headless] [--input FILE]\n"
     "              [--save-dir DIR] [--load FILE] [--volume N] [--mute] [--help] [--version]\n"
     "       vokulo --record FILE [--headless --input FILE] [game options]\n"
@@ -65,8 +65,9 @@ int parseoptions(int argc, char **argv, runoptions &out, std::string &error) {
                     return 2;
                 }
             }
-        } else if (a == "--window") {
-            out.window = true;
+        } else if (a == "--window" || a == "--fullscreen") {
+            out.window = a == "--window";   // the later of the two wins
+            out.fullscreen = !out.window;
         } else if (a == "--headless") {
             out.headless = true;
         } else if (a == "--scale") {
@@ -275,6 +276,8 @@ static int startrun(int argc, char **argv) {
     char here[4096];
     o.gamefolder = getcwd(here, sizeof here) ? here : o.root;
     if (!gamefolderfound(o.gamefolder)) return 1;
+    readgamesettings(o.gamefolder);
+    if (!o.window && !o.fullscreen) o.window = !settings.fullscreen;
     options = o;
     if (!o.rendermap.empty()) return rendermappicture();
     std::string why;

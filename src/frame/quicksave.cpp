@@ -28,15 +28,15 @@ static void lookatkeys() {
     quicksave.loadpresses = keypresses(KEY_F9);
 }
 
-// The line over the frame on the work page, while its time lasts.
+// The line over the frame on the work page, while its time lasts; while Esc is held to quit,
+// the line that says so instead.
 static void drawstatus() {
-    if (quicksave.status.empty()) return;
-    if (seconds() >= quicksave.statusuntil) {
-        quicksave.status.clear();
-        return;
-    }
-    drawtext(16, 170, quicksave.status, STATUSSHADOW);
-    drawtext(15, 169, quicksave.status, STATUSCOLOUR);
+    if (!quicksave.status.empty() && seconds() >= quicksave.statusuntil) quicksave.status.clear();
+    std::string hold = escapeholdline();
+    const std::string &line = hold.empty() ? quicksave.status : hold;
+    if (line.empty()) return;
+    drawtext(16, 170, line, STATUSSHADOW);
+    drawtext(15, 169, line, STATUSCOLOUR);
 }
 
 void lookatsavekeys() {
@@ -65,6 +65,7 @@ void savekeys() {
     lookatkeys();
     if (!plain) {
         quicksave.status.clear();
+        drawstatus();
         return;
     }
     std::string line;

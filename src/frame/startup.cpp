@@ -188,6 +188,7 @@ void resetframe() {
     scanchunk = SCANCHUNK;
     resetquicksave();
     toldlines.clear();
+    resetgamesettings();
 }
 
 // The game's state as a new game starts it: the map store and layers, the characters with the

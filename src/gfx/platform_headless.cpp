@@ -160,6 +160,7 @@ void virtualstep() {
     headless.polls = 0;
     takewake();
     catchup();
+    if (recording()) recordedtime();
 }
 
 // One millisecond of virtual time, whatever the deadline: every wait of the game is a poll of

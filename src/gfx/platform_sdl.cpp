@@ -265,11 +265,11 @@ static bool createwindow() {
     int w = SCREENW * options.scale, h = SCREENH * options.scale;
     Uint32 flags = SDL_WINDOW_RESIZABLE;
     if (!options.window)
-        sdl.window = SDL_CreateWindow("Vokulo", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, w, h,
+        sdl.window = SDL_CreateWindow(settings.title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, w, h,
                                       flags | SDL_WINDOW_FULLSCREEN_DESKTOP);
     sdl.fullscreen = sdl.window != nullptr;
     if (!sdl.window)
-        sdl.window = SDL_CreateWindow("Vokulo", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, w, h, flags);
+        sdl.window = SDL_CreateWindow(settings.title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, w, h, flags);
     return sdl.window != nullptr;
 }
 

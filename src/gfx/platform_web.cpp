@@ -48,6 +48,7 @@ EM_JS(void, pageended, (int status), { Vokulo.ended(status); });
 EM_JS(void, pagescanfiles, (), { Vokulo.scanFiles(); });
 EM_JS(void, pagefullscreen, (), { Vokulo.toggleFullscreen(); });
 EM_JS(void, pagewake, (), { Vokulo.wake(); });
+EM_JS(void, pagetitle, (const char *title), { document.title = UTF8ToString(title); });
 EM_JS(double, pagetimeorigin, (), { return performance.timeOrigin; });
 EM_JS(int, pagepicturepoint, (double x, double y), { return Vokulo.picturePoint(x, y); });
 EM_JS(void, pageshowpointer, (int shown), { Vokulo.showPointer(!!shown); });
@@ -350,6 +351,7 @@ static int webrun(int (*game)()) {
     char cwd[4096];
     const char *home = std::getenv("HOME");
     pagerestorefiles(getcwd(cwd, sizeof cwd) ? cwd : "/", home ? home : "");
+    pagetitle(settings.title.c_str());   // the game's own name on the browser's tab
     listen(true);
     return game();
 }

@@ -34,6 +34,7 @@ struct recorderstate {
     long long shownversion = -1;                 // layer.version the display was last told of
     bool stdinended = false;                     // the console's input has ended
     bool endgiven = false;                       // ... and that end was given as a key
+    long long escdownat = -1;                    // virtual ms Esc went down, while a hold to quit runs; -1 none
     bool rawterminal = false;                    // the terminal is in single-key mode
     termios savedterminal{};                     // its mode before
 };
@@ -177,14 +178,26 @@ bool startrecording(const std::string &path, const runoptions &o, bool live, std
 void recordedcommand(const autoplaycommand &c) {
     if (!recorder.active || recorder.finished) return;
     writeline(c.ms, autoplaytext(c));
-    if (c.verb != "press" || c.scancode != KEY_ESC) return;
+    if (c.scancode != KEY_ESC || (c.verb != "press" && c.verb != "release")) return;
     // In the editor the Esc that leaves it ends the recording, and the editor then leaves as ever
     // (keeping unsaved work, with its report); an Esc that closes the picker or the help is a key
-    // like any other. Elsewhere the run ends at the press.
-    if (editoropen) {
+    // like any other. Elsewhere the run ends at the press, or where the game asks Esc to be held
+    // to quit, once it has been held that long (recordedtime).
+    if (c.verb == "release") {
+        recorder.escdownat = -1;
+    } else if (editoropen) {
         if (escleaveseditor()) finishrecording();
-        return;
+    } else if (settings.quithold > 0) {
+        recorder.escdownat = virtualms();
+    } else {
+        finishrecording();
+        endprogram(0);
     }
+}
+
+void recordedtime() {
+    if (!recorder.active || recorder.finished || recorder.escdownat < 0) return;
+    if (virtualms() - recorder.escdownat < settings.quithold) return;
     finishrecording();
     endprogram(0);
 }

@@ -20,8 +20,14 @@ bool recordinputcomes();                            // a live recording's consol
 
 // The machine ran an input command (press, release, type): it is written down with its time (the
 // millisecond it was due; the machine runs it in its first millisecond from then). A press of Esc
-// ends the recording there, with its dump (in the editor only an Esc that leaves it).
+// ends the recording there, with its dump (in the editor only an Esc that leaves it); where the
+// game asks Esc to be held to quit, the hold's end does (recordedtime).
 void recordedcommand(const autoplaycommand &c);
+
+// The machine's clock moved on and the commands of the millisecond ran: an Esc held as long as the
+// game asks to quit ends the recording now, with its dump, and the program. A replay runs that
+// dump at the same point of the same millisecond, so it writes the same state.
+void recordedtime();
 
 // A device's input (press, release, type; from any thread), run by the machine at its next millisecond.
 void recordinput(const autoplaycommand &c);

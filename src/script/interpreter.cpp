@@ -1,4 +1,5 @@
 // The event-script interpreter: block search, execution, jumps, the end of a run.
+#include "chars.h"
 #include "scriptlocal.h"
 
 namespace vk {
@@ -40,7 +41,7 @@ static void countstep(int steps, int polls) {
         scriptbusy = 0;
     }
     scriptbusy += steps;
-    if (scriptbusy >= BUSYSTEPS && keydown(KEY_ESC) != 0) endprogram(0);
+    if (scriptbusy >= BUSYSTEPS && escapequits(keydown(KEY_ESC))) endprogram(0);
     countbusy(polls);
 }
 

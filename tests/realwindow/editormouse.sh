@@ -27,8 +27,8 @@ startxserver 1024x768 fb
 
 printf ' ' | "$vokulo" --window --scale 2 --editor mt --root "$work/game" >"$work/out" 2>&1 &
 vpid=$!
-wid=$(timeout 30 xdotool search --sync --name '^Vokulo$' 2>/dev/null | head -n 1)
-[ -n "$wid" ] || fail "no window named Vokulo appeared"
+wid=$(timeout 30 xdotool search --sync --name "$(windowname "$work/game")" 2>/dev/null | head -n 1)
+[ -n "$wid" ] || fail "no window named $(gamesetting "$work/game" title Vokulo) appeared"
 timeout 10 xdotool windowfocus --sync "$wid" || fail "cannot focus the window"
 sleep 0.5
 timeout 10 xdotool key space || fail "cannot send a key"   # the title's key

@@ -72,8 +72,8 @@ startx() { startxserver ${SCREENW}x${SCREENH} fb; }
 startprogram() {
     printf ' ' | "$vokulo" --root "$game" "$@" >"$work/out" 2>&1 &
     vpid=$!
-    wid=$(timeout 30 xdotool search --sync --name '^Vokulo$' 2>/dev/null | head -n 1)
-    [ -n "$wid" ] || fail "$step: no window named Vokulo appeared"
+    wid=$(timeout 30 xdotool search --sync --name "$(windowname "$game")" 2>/dev/null | head -n 1)
+    [ -n "$wid" ] || fail "$step: no window named $(gamesetting "$game" title Vokulo) appeared"
 }
 
 stopall() {
@@ -101,6 +101,23 @@ step="no window manager, Alt+Enter to full screen again"
 altenter
 waitgeometry 0 0 $SCREENW $SCREENH
 waitframed bare-full-again
+stopall
+
+# ---------------------------------------------------------------- the game's settings
+# A game whose game.ini says fullscreen = off starts in a window; --fullscreen still gives full screen.
+cp -r "$game" "$work/windowed" || fail "cannot copy the game"
+printf 'fullscreen = off\n' >>"$work/windowed/KARVELT/game.ini"
+step="fullscreen = off, a window at the start"
+startx
+game="$work/windowed" startprogram
+waitgeometry 960 600
+waitframed ini-window
+stopall
+step="fullscreen = off and --fullscreen"
+startx
+game="$work/windowed" startprogram --fullscreen
+waitgeometry 0 0 $SCREENW $SCREENH
+waitframed ini-full
 stopall
 
 # ---------------------------------------------------------------- with a window manager

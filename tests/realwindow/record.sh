@@ -23,12 +23,12 @@ startxserver 1024x768 fb
 cd "$work" || fail "cannot enter $work"
 printf ' ' | "$vokulo" --window --scale 2 --root "$game" --record rec.play >"$work/out" 2>&1 &
 vpid=$!
-wid=$(timeout 30 xdotool search --sync --name '^Vokulo$' 2>/dev/null | head -n 1)
-[ -n "$wid" ] || fail "no window named Vokulo appeared"
+wid=$(timeout 30 xdotool search --sync --name "$(windowname "$game")" 2>/dev/null | head -n 1)
+[ -n "$wid" ] || fail "no window named $(gamesetting "$game" title Vokulo) appeared"
 timeout 10 xdotool windowfocus --sync "$wid" || fail "cannot focus the window"
 
 # The title, the demo's arrival messages, a walk north and east, held keys and quick ones; then
-# Esc, whose press ends the recording.
+# Esc, whose press ends the recording (held as long as the game's quithold asks, if it asks).
 key() { timeout 10 xdotool key "$1" || fail "cannot send $1"; }
 hold() { timeout 10 xdotool keydown "$1" && sleep "$2" && timeout 10 xdotool keyup "$1" || fail "cannot hold $1"; }
 sleep 0.5
@@ -65,6 +65,9 @@ grep -Eq '^1 press space$' rec.play || fail "the console's key is not in the rec
 grep -Eq '^[0-9]+ mouse 150 100$' rec.play && grep -Eq '^[0-9]+ mousedown left$' rec.play || fail "the click is not in the recording"
 last=$(tail -n 1 rec.play | cut -d' ' -f1)
 [ "$(grep -c '"time_ms": '"$last"',' rec.play.json)" = 1 ] || fail "the dump is not of the recording's end, $last ms"
+pressed=$(grep -E '^[0-9]+ press esc$' rec.play | tail -n 1 | cut -d' ' -f1)
+quithold=$(gamesetting "$game" quithold 0)
+[ "$last" = $((pressed + quithold)) ] || fail "the recording ends at $last ms, not $quithold ms after Esc went down at $pressed ms"
 
 # The replay: another folder, no option but the recording.
 mkdir replay && cd replay || fail "cannot make the replay folder"
@@ -75,8 +78,8 @@ cd "$work" || fail "cannot enter $work"
 # A second session, ended by a kill: the recording ends at its next millisecond, with its dump.
 printf ' ' | "$vokulo" --window --scale 2 --root "$game" --record kill.play >"$work/out" 2>&1 &
 vpid=$!
-wid=$(timeout 30 xdotool search --sync --name '^Vokulo$' 2>/dev/null | head -n 1)
-[ -n "$wid" ] || fail "no window named Vokulo appeared for the second session"
+wid=$(timeout 30 xdotool search --sync --name "$(windowname "$game")" 2>/dev/null | head -n 1)
+[ -n "$wid" ] || fail "no window named $(gamesetting "$game" title Vokulo) appeared for the second session"
 timeout 10 xdotool windowfocus --sync "$wid" || fail "cannot focus the window"
 sleep 0.5
 key space

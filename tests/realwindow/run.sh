@@ -1,5 +1,6 @@
 #!/usr/bin/env bash
-# Real-window check: under Xvfb the program opens its window, shows the title scaled 2x, takes a key, ends on Esc.
+# Real-window check: under Xvfb the program opens its window, named as the game asks, shows the title
+# scaled 2x, takes a key, ends on Esc held (not on a tap where the game asks for a hold).
 # usage: run.sh VOKULO GAMEDIR
 set -u
 vokulo=$1
@@ -43,8 +44,8 @@ startxserver 1024x768 fb
 printf ' ' | "$vokulo" --window --scale 2 --root "$game" >"$work/out" 2>&1 &
 vpid=$!
 
-wid=$(timeout 30 xdotool search --sync --name '^Vokulo$' 2>/dev/null | head -n 1)
-[ -n "$wid" ] || fail "no window named Vokulo appeared"
+wid=$(timeout 30 xdotool search --sync --name "$(windowname "$game")" 2>/dev/null | head -n 1)
+[ -n "$wid" ] || fail "no window named $(gamesetting "$game" title Vokulo) appeared"
 eval "$(xdotool getwindowgeometry --shell "$wid")"
 [ "$WIDTH" = 640 ] && [ "$HEIGHT" = 400 ] || fail "window is ${WIDTH}x${HEIGHT}, not 640x400 (--scale 2)"
 grep -q "Ready... Press Space" "$work/out" || fail "the console prompt was not shown"
@@ -58,8 +59,18 @@ if [ "$title" != "$work/black.bmp" ]; then
     pollshot differs "$title" game.ppm 300 || fail "the title is still shown after a key"
 fi
 
+# Where the game asks Esc to be held to quit (game.ini's quithold), a shorter press ends nothing;
+# Space is tapped first for the messages the story may open with.
+quithold=$(gamesetting "$game" quithold 0)
+if [ "$quithold" -gt 300 ]; then
+    for ((i = 0; i < 6; ++i)); do timeout 10 xdotool key space; sleep 0.5; done
+    timeout 10 xdotool keydown Escape && sleep 0.2 && timeout 10 xdotool keyup Escape || fail "cannot press Esc"
+    sleep "$(((quithold + 999) / 1000 + 1))"
+    kill -0 "$vpid" 2>/dev/null || fail "a press of Esc shorter than the game's quithold ($quithold ms) ended the game"
+fi
+
 # Esc held ends the game with status 0. The story may open with messages that wait for Space:
-# Space is tapped now and then until the game loop sees Esc.
+# Space is tapped now and then until the game loop has seen Esc held long enough.
 timeout 10 xdotool keydown Escape || fail "cannot hold Esc"
 for ((i = 0; i < 300; ++i)); do
     kill -0 "$vpid" 2>/dev/null || break
@@ -79,7 +90,7 @@ if grep -q "ThreadSanitizer" "$work/out"; then fail "ThreadSanitizer reported on
 for renderer in gpu software; do
     printf ' ' | "$vokulo" --window --scale 2 --renderer "$renderer" --root "$game" >"$work/out" 2>&1 &
     vpid=$!
-    wid=$(timeout 30 xdotool search --sync --name '^Vokulo$' 2>/dev/null | head -n 1)
+    wid=$(timeout 30 xdotool search --sync --name "$(windowname "$game")" 2>/dev/null | head -n 1)
     [ -n "$wid" ] || fail "no window appeared with --renderer $renderer"
     eval "$(xdotool getwindowgeometry --shell "$wid")"
     pollshot same "$title" "title-$renderer.ppm" 300 || fail "--renderer $renderer does not show the title scaled 2x"

@@ -12,6 +12,8 @@ source "$(dirname "$0")/xserver.sh"
 
 needtools Xvfb xdotool
 cp -r "$game" "$work/game" || fail "cannot copy the game from $game"
+# The session fights the O key's test battle, which the game may have turned off.
+[ -f "$work/game/KARVELT/game.ini" ] && sed -i '/^[[:space:]]*testbattle[[:space:]]*=/d' "$work/game/KARVELT/game.ini"
 
 startxserver
 
@@ -21,8 +23,8 @@ start() {
     shift
     printf "$answers" | "$vokulo" --window --scale 2 --root "$work/game" "$@" >"$work/out" 2>&1 &
     vpid=$!
-    wid=$(timeout 60 xdotool search --sync --name '^Vokulo$' 2>/dev/null | head -n 1)
-    [ -n "$wid" ] || fail "no window named Vokulo appeared"
+    wid=$(timeout 60 xdotool search --sync --name "$(windowname "$work/game")" 2>/dev/null | head -n 1)
+    [ -n "$wid" ] || fail "no window named $(gamesetting "$work/game" title Vokulo) appeared"
     timeout 10 xdotool windowfocus --sync "$wid" || fail "cannot focus the window"
 }
 

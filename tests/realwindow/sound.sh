@@ -25,8 +25,8 @@ play() {
     printf ' ' | SDL_AUDIODRIVER=$driver SDL_DISKAUDIOFILE=$file "$vokulo" --window --scale 1 --root "$game" "$@" >"$work/out" 2>&1 &
     vpid=$!
     local wid
-    wid=$(timeout 30 xdotool search --sync --name '^Vokulo$' 2>/dev/null | head -n 1)
-    [ -n "$wid" ] || fail "no window named Vokulo appeared"
+    wid=$(timeout 30 xdotool search --sync --name "$(windowname "$game")" 2>/dev/null | head -n 1)
+    [ -n "$wid" ] || fail "no window named $(gamesetting "$game" title Vokulo) appeared"
     timeout 10 xdotool windowfocus --sync "$wid" || fail "cannot focus the window"
     sleep 0.5
     timeout 10 xdotool key space || fail "cannot send a key"

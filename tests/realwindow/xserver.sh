@@ -51,3 +51,12 @@ startxserver() {
     export DISPLAY=":$(head -n 1 "$work/display")"
     unset SDL_VIDEODRIVER WAYLAND_DISPLAY
 }
+
+# A setting of the game in folder $1 as its KARVELT/game.ini gives it (the last line for key $2),
+# or the default $3; `windowname DIR` is the pattern of its window's title for xdotool search.
+gamesetting() {
+    local value
+    value=$(sed -n "s/^[[:space:]]*$2[[:space:]]*=[[:space:]]*\(.*[^[:space:]]\)[[:space:]]*\$/\1/p" "$1/KARVELT/game.ini" 2>/dev/null | tail -n 1)
+    echo "${value:-$3}"
+}
+windowname() { echo "^$(gamesetting "$1" title Vokulo)\$"; }

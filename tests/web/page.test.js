@@ -251,8 +251,12 @@ describe('the game in the page', { timeout: 120000 }, () => {
     assert.deepEqual(await page.evaluate(() => [window.keysLeftToPage, window.scrollX, window.scrollY]), [[], 0, 0]);
   });
 
-  it('ends when Esc is held, with the console back and the page left usable', async () => {
-    await hold(page, 'Escape', 200);
+  it('takes the game\'s title, and ends when Esc is held as long as the game asks, with the console back and the page left usable', async () => {
+    assert.equal(await page.title(), 'Hollowmere');   // the demo's game.ini
+    await hold(page, 'Escape', 300);                   // shorter than its quithold of a second
+    await pause(1500);
+    assert.equal(await page.evaluate(() => Vokulo.exitStatus), null, 'a short press of Esc ended the game');
+    await hold(page, 'Escape', 1300);
     await page.waitForFunction(() => Vokulo.exitStatus !== null);
     assert.equal(await page.evaluate(() => Vokulo.exitStatus), 0);
     assert.equal(await page.$eval('#screen', c => getComputedStyle(c).display), 'none');

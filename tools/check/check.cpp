@@ -68,6 +68,7 @@ int main(int argc, char **argv) {
     }
     const std::string firstmap = "map1";   // the map the game starts on
     if (!vkcheck::exists(root + "/FONT.DAT")) vkcheck::warning(root + "/FONT.DAT", 1, "no font: every text is invisible");
+    vkcheck::checkgamesettings();
     vkcheck::checkchars();
     vkcheck::checkweapons();
     vkcheck::checkshields();

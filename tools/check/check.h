@@ -110,5 +110,6 @@ void checkpictures(const std::string &firstmap);
 // "MUSIC" or "SOUND" naming a file that is missing (a warning) or that the engine cannot play.
 void checksoundoperand(const std::string &file, int line, const std::string &word, const std::string &name);
 void checkenginesounds();                         // the engine's own sounds that are there but cannot play
+void checkgamesettings();                     // game.ini, when the game has one
 
 }  // namespace vkcheck
