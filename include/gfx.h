@@ -6,7 +6,6 @@
 #include <functional>
 #include <limits>
 #include <string>
-#include <vector>
 
 #include "image.h"
 
@@ -70,57 +69,11 @@ void drawline(int x1, int y1, int x2, int y2, int colour);    // Bresenham line
 void drawbox(int x1, int y1, int x2, int y2, int colour);     // rectangle outline
 void fillbox(int x1, int y1, int x2, int y2, int colour);     // filled rectangle
 
-// ---------------------------------------------------------------- drawing within a span per row
-// A span for each screen row: columns from .. to - 1 (none when from >= to).
-struct rowspans {
-    std::array<int16_t, SCREENH> from{}, to{};
-};
-void blitspans(const rowspans &spans, int x, int y, imageref img);        // blit, within the spans
-void transblitspans(const rowspans &spans, int x, int y, imageref img);   // transblit, within the spans
-// transblit of img1 and then of img2, within the spans, in one pass over the pixels.
-void transblit2spans(const rowspans &spans, int x1, int y1, imageref img1, int x2, int y2, imageref img2);
-// clearpage within the spans but for the rectangle x0..x1 - 1, y0..y1 - 1; false before the
-// screen is open.
-bool clearspans(const rowspans &spans, int x0, int y0, int x1, int y1);
-// blit at (0, 0) outside the spans; false when a pixel copied there is colour 0.
-bool blitoutsidespans(const rowspans &spans, imageref img);
+// ---------------------------------------------------------------- the processor
 // Whether the processor has AVX2 (asked once, at start; false on other processors).
 extern const bool HAVEAVX2;
 // Whether it has AVX-512 with its instructions on 32-byte registers (AVX-512VL), asked likewise.
 extern const bool HAVEAVX512VL;
-
-// ---------------------------------------------------------------- a page's picture kept
-// A routine that draws the whole work page from state it can compare marks the page when done.
-// While nothing has drawn on any page or into any picture since, on the same work page with the
-// same text state, the page still holds what it drew, and drawing it again may be left out.
-struct pagemark {
-    unsigned long long stamp = 0;        // the count of drawings when marked; 0 marks nothing
-    int page = -1, textbg = -1, textcol = -1, textrow = -1;
-};
-pagemark markworkpage();                 // the work page as it is now
-bool workpageasmarked(const pagemark &m);   // nothing drawn since m, on the same page and text state
-// Code that writes a picture's bytes itself (not through the drawing routines) calls this after.
-void touchedpictures();
-unsigned long long picturesdrawn();      // moves on with every write into a picture
-
-// A copy onto the work page by blit or transblit, as it would be made: the picture's storage,
-// its place and whether colour 0 is see-through.
-struct listeddraw {
-    const uint8_t *picture = nullptr;
-    int x = 0, y = 0;
-    bool transparent = false;
-    bool operator==(const listeddraw &o) const {
-        return picture == o.picture && x == o.x && y == o.y && transparent == o.transparent;
-    }
-};
-// While `to` points at a list, blit and transblit onto the work page add each copy that would
-// draw a pixel to it, and make it only while `drawing`: a routine can learn what another draws,
-// or would draw. Other drawing goes on as ever.
-struct drawlist {
-    std::vector<listeddraw> *to = nullptr;
-    bool drawing = true;
-};
-extern drawlist drawlisting;
 
 // ---------------------------------------------------------------- keyboard, time, chance
 int keydown(int scancode);               // -1 while held, else 0

@@ -58,38 +58,6 @@ void updatescreen();                     // composes a world frame on the work p
 void orderchars();                       // fills charorder
 void drawchars();                        // the characters in charorder, as a frame draws them
 
-// ---------------------------------------------------------------- composition by spans
-// Where the world can show through the console picture: a span per screen row, and the header of
-// the picture it was worked out for; the same spans parted into the rows where the picture is
-// see-through all along its span (`open`) and the others (`covered`), each empty on the other's
-// rows; and the count of picture writes when it was worked out.
-struct consolelook {
-    bool looked = false;
-    int width = 0, height = 0;
-    rowspans spans, open, covered;
-    unsigned long long pictures = 0;
-};
-extern consolelook consolespans;          // worked out again when the picture changes
-// The last frame composed by spans on a page and what it was drawn from besides the pictures:
-// while none of it has changed and the page is as it was marked then, it still holds the frame.
-struct composedframe {
-    pagemark page;
-    int32_t camx = 0, camy = 0;
-    std::vector<listeddraw> characters;   // the characters' copies, in the order they were made
-};
-struct framekeeping {
-    std::array<composedframe, NUMPAGES> pages;   // the last frame on each page
-    std::vector<listeddraw> listed;              // the characters' copies of the frame to come
-    // Whether a frame that would come out as the last one on its page is left standing (on at
-    // start; tests turn it off to check that the frames are the same either way).
-    bool keep = true;
-    long long stood = 0;                         // frames left standing so far
-};
-extern framekeeping keptframes;
-// The frame of updatescreen after its camera clamp, drawn only where each layer can be seen;
-// false when it cannot be drawn that way (the screen is not open).
-bool composebyspans();
-
 // ---------------------------------------------------------------- collision, exits, map change
 int checkhit(int i, int direction);      // colour ahead of character i's feet; 1 at the map edge
 void checkaction(int i, int direction);  // action spot ahead of character i, as a cell

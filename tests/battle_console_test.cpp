@@ -61,7 +61,6 @@ protected:
         writecodedfont();
         vk::setimageheader(vk::consolepic, 320, 200);   // all colour 0, see-through ...
         vk::consolepic.bytes[4] = 9;                     // ... but for its top-left pixel
-        vk::touchedpictures();
         vk::fighter1 = 0;
         vk::fighter2 = 1;
         vk::setname(vk::chars[0], "Vadudi  ");

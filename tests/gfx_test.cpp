@@ -213,63 +213,6 @@ TEST_F(screenlayer, transblit_equals_a_pixel_by_pixel_see_through_copy_at_every_
     }
 }
 
-// The copies within and outside spans against pixel-by-pixel ones: random spans (empty rows,
-// whole rows, any edges), two see-through pictures anywhere and a picture at (0, 0) as wide as
-// the screen or narrower, with or without colour 0 outside the spans.
-TEST_F(screenlayer, span_copies_equal_pixel_by_pixel_ones_at_every_width_and_place) {
-    static layerimage one;
-    static screenimage two, outside;
-    std::mt19937 rng(12);
-    auto pick = [&](int lo, int hi) { return std::uniform_int_distribution<int>(lo, hi)(rng); };
-    for (int round = 0; round < 400; ++round) {
-        SCOPED_TRACE(testing::Message() << "round " << round);
-        rowspans spans;
-        for (int row = 0; row < SCREENH; ++row) {
-            int kind = pick(0, 9), a = pick(0, SCREENW), b = pick(0, SCREENW);
-            if (kind == 0) a = 0, b = SCREENW;                   // the whole row
-            if (kind == 1) a = b = pick(0, SCREENW);             // none
-            if (kind == 2) std::swap(a, b);                     // none, or from past to
-            if (kind > 2 && a > b) std::swap(a, b);
-            spans.from[row] = static_cast<int16_t>(a);
-            spans.to[row] = static_cast<int16_t>(b);
-        }
-        int w1 = pick(1, 750), h1 = pick(1, 260), x1 = pick(-w1, SCREENW), y1 = pick(-h1, SCREENH);
-        int w2 = pick(1, 320), h2 = pick(1, 200), x2 = pick(-w2 / 2, SCREENW), y2 = pick(-h2 / 2, SCREENH);
-        setimageheader(one, w1, h1);
-        setimageheader(two, w2, h2);
-        seethrough(one.bytes.data() + 4, static_cast<size_t>(w1) * h1, rng, pick(0, 80));
-        seethrough(two.bytes.data() + 4, static_cast<size_t>(w2) * h2, rng, pick(0, 80));
-        std::vector<uint8_t> want = leftovers();
-        auto inspan = [&](int c, int r) { return c >= spans.from[r] && c < spans.to[r]; };
-        for (int r = 0; r < SCREENH; ++r)
-            for (int c = 0; c < SCREENW; ++c) {
-                if (!inspan(c, r)) continue;
-                uint8_t &d = want[r * SCREENW + c];
-                if (c >= x1 && c < x1 + w1 && r >= y1 && r < y1 + h1 && one.bytes[4 + (r - y1) * w1 + c - x1]) d = one.bytes[4 + (r - y1) * w1 + c - x1];
-                if (c >= x2 && c < x2 + w2 && r >= y2 && r < y2 + h2 && two.bytes[4 + (r - y2) * w2 + c - x2]) d = two.bytes[4 + (r - y2) * w2 + c - x2];
-            }
-        transblit2spans(spans, x1, y1, one, x2, y2, two);
-        ASSERT_EQ(workpage(), want);
-
-        // Outside the spans: opaque everywhere there, or one colour 0 somewhere.
-        int w = round % 4 ? SCREENW : pick(1, 320), h = pick(1, 200);
-        setimageheader(outside, w, h);
-        for (int i = 0; i < w * h; ++i) outside.bytes[4 + i] = static_cast<uint8_t>(pick(1, 255));
-        bool hole = round % 3 == 0;
-        int hx = pick(0, w - 1), hy = pick(0, h - 1);
-        if (hole) outside.bytes[4 + hy * w + hx] = 0;
-        bool shows = hole && !inspan(hx, hy);
-        want = leftovers();
-        for (int r = 0; r < h; ++r)
-            for (int c = 0; c < w; ++c)
-                if (!inspan(c, r)) want[r * SCREENW + c] = outside.bytes[4 + r * w + c];
-        EXPECT_EQ(blitoutsidespans(spans, outside), !shows);
-        if (!shows) {
-            ASSERT_EQ(workpage(), want);
-        }
-    }
-}
-
 TEST_F(screenlayer, blit_into_an_image_clips_to_its_header_and_never_past_its_storage) {
     spriteimage target;
     setimageheader(target, 8, 8);

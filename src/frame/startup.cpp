@@ -180,7 +180,6 @@ void resetframe() {
         cellpos[i] = 16 * i;
     }
     consolepic = screenimage{};
-    touchedpictures();
     workpage = 1;
     flipcount = 0;
     widereading = true;

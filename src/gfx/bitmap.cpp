@@ -179,10 +179,7 @@ void loadbitmap(const std::string &path, imageref dest) {
         readbmprle8(b);
     else
         readbmprows(b);
-    if (dest.bytes)
-        touchedpictures();
-    else
-        platform->changed();
+    if (!dest.bytes) platform->changed();
 }
 
 }  // namespace vk

@@ -8,8 +8,6 @@
 
 namespace vk {
 
-drawlist drawlisting;
-
 // A drawable surface: pixels, size and row stride.
 struct surface {
     uint8_t *pixels;
@@ -51,9 +49,9 @@ static bool sourcesize(imageref img, int &w, int &h) {
     return w > 0 && h > 0 && 4 + static_cast<size_t>(w) * h <= img.capacity;
 }
 
-// The copy kernels, one for each kind of row. Each is a plain loop over rows that do not overlap
-// (`__restrict`: no aliasing), which the compiler turns into SIMD loads, compares and stores at
-// -O3; the library's memcpy and memchr do the same for opaque rows.
+// The copy kernels, one for each kind of row, over rows that do not overlap (`__restrict`: no
+// aliasing). The see-through one is a plain select loop that the compiler turns into SIMD loads,
+// compares and stores at -O3; opaque rows go to the library's memcpy.
 
 // n pixels of s onto d.
 static inline void copyrow(uint8_t *__restrict d, const uint8_t *__restrict s, int n) { std::memcpy(d, s, n); }
@@ -61,29 +59,6 @@ static inline void copyrow(uint8_t *__restrict d, const uint8_t *__restrict s, i
 // n pixels of s onto d but where s is colour 0, which leaves d as it was.
 static inline void transrow(uint8_t *__restrict d, const uint8_t *__restrict s, int n) {
     for (int i = 0; i < n; ++i) d[i] = s[i] ? s[i] : d[i];
-}
-
-// Two see-through copies at once, the second over the first: n pixels of d become those of s2,
-// or where s2 is colour 0 those of s1, or where both are, stay.
-static inline void trans2row(uint8_t *__restrict d, const uint8_t *__restrict s1, const uint8_t *__restrict s2, int n) {
-    for (int i = 0; i < n; ++i) {
-        uint8_t under = s1[i] ? s1[i] : d[i];
-        d[i] = s2[i] ? s2[i] : under;
-    }
-}
-
-// copyrow; false when one of the pixels is colour 0.
-static inline bool copyopaquerow(uint8_t *__restrict d, const uint8_t *__restrict s, int n) {
-    std::memcpy(d, s, n);
-    return std::memchr(s, 0, n) == nullptr;
-}
-
-// After drawing on a target: the work page or a picture.
-static inline void touched(imageref target) {
-    if (target.bytes == nullptr)
-        touchedwork();
-    else
-        touchedpictures();
 }
 
 // Whether n bytes at d and n at s share any byte.
@@ -109,10 +84,6 @@ static void copyimage(imageref target, int x, int y, imageref img, bool transpar
     if (!sourcesize(img, w, h) || !targetsurface(target, dst)) return;
     cliprect c;
     if (!clipimage(dst, x, y, w, h, c)) return;
-    if (drawlisting.to && target.bytes == nullptr) {
-        drawlisting.to->push_back({img.bytes, x, y, transparent});
-        if (!drawlisting.drawing) return;
-    }
     const uint8_t *src = img.bytes + 4;
     // Rows go from the top down: a picture drawn onto itself reads rows the copy has already written.
     for (int r = 0; r < c.h; ++r) {
@@ -125,126 +96,7 @@ static void copyimage(imageref target, int x, int y, imageref img, bool transpar
         else
             copyrow(d, s, c.w);
     }
-    touched(target);
-}
-
-// Copies the image at (x, y) onto the work page within each row's span only.
-static void copyspans(const rowspans &spans, int x, int y, imageref img, bool transparent) {
-    std::lock_guard<std::recursive_mutex> g(layerlock);
-    int w, h;
-    if (!sourcesize(img, w, h)) return;
-    uint8_t *page = layer.pages[layer.work].data();
-    const uint8_t *src = img.bytes + 4;
-    long long y0 = std::max<long long>(0, y), y1 = std::min<long long>(SCREENH, static_cast<long long>(y) + h);
-    for (long long row = y0; row < y1; ++row) {
-        long long a = std::max<long long>(spans.from[row], x);
-        long long b = std::min<long long>(spans.to[row], static_cast<long long>(x) + w);
-        if (a >= b) continue;
-        uint8_t *d = page + row * SCREENW + a;
-        const uint8_t *s = src + (row - y) * w + (a - x);
-        if (transparent)
-            transrow(d, s, static_cast<int>(b - a));
-        else
-            copyrow(d, s, static_cast<int>(b - a));
-    }
-    touchedwork();
-}
-
-void blitspans(const rowspans &spans, int x, int y, imageref img) { copyspans(spans, x, y, img, false); }
-
-void transblit2spans(const rowspans &spans, int x1, int y1, imageref img1, int x2, int y2, imageref img2) {
-    std::lock_guard<std::recursive_mutex> g(layerlock);
-    int w1, h1, w2, h2;
-    bool has1 = sourcesize(img1, w1, h1), has2 = sourcesize(img2, w2, h2);
-    if (!has1) w1 = h1 = 0;
-    if (!has2) w2 = h2 = 0;
-    uint8_t *page = layer.pages[layer.work].data();
-    for (int row = 0; row < SCREENH; ++row) {
-        long long f = spans.from[row], t = spans.to[row];
-        if (f >= t) continue;
-        // The columns of the span each picture covers on this row.
-        bool in1 = row >= y1 && row < static_cast<long long>(y1) + h1, in2 = row >= y2 && row < static_cast<long long>(y2) + h2;
-        long long a1 = std::max<long long>(f, x1), b1 = in1 ? std::min<long long>(t, static_cast<long long>(x1) + w1) : a1;
-        long long a2 = std::max<long long>(f, x2), b2 = in2 ? std::min<long long>(t, static_cast<long long>(x2) + w2) : a2;
-        // Offsets into the pictures of screen column 0 on this row (used only where they cover).
-        long long o1 = in1 ? 4 + (row - y1) * static_cast<long long>(w1) - x1 : 0;
-        long long o2 = in2 ? 4 + (row - y2) * static_cast<long long>(w2) - x2 : 0;
-        auto p1 = [&](long long col) { return img1.bytes + (o1 + col); };
-        auto p2 = [&](long long col) { return img2.bytes + (o2 + col); };
-        uint8_t *d = page + row * SCREENW;
-        long long a = std::max(a1, a2), b = std::min(b1, b2);   // both pictures
-        if (a < b) {
-            trans2row(d + a, p1(a), p2(a), static_cast<int>(b - a));
-        } else {
-            a = b = std::max(a1, a2);
-        }
-        // The first picture alone, left and right of where both lie; then the second alone.
-        if (a1 < b1) {
-            if (a1 < std::min(a, b1)) transrow(d + a1, p1(a1), static_cast<int>(std::min(a, b1) - a1));
-            if (std::max(b, a1) < b1) transrow(d + std::max(b, a1), p1(std::max(b, a1)), static_cast<int>(b1 - std::max(b, a1)));
-        }
-        if (a2 < b2) {
-            if (a2 < std::min(a, b2)) transrow(d + a2, p2(a2), static_cast<int>(std::min(a, b2) - a2));
-            if (std::max(b, a2) < b2) transrow(d + std::max(b, a2), p2(std::max(b, a2)), static_cast<int>(b2 - std::max(b, a2)));
-        }
-    }
-    touchedwork();
-}
-
-void transblitspans(const rowspans &spans, int x, int y, imageref img) { copyspans(spans, x, y, img, true); }
-
-bool clearspans(const rowspans &spans, int x0, int y0, int x1, int y1) {
-    std::lock_guard<std::recursive_mutex> g(layerlock);
-    if (!layer.screenopen) return false;
-    uint8_t *page = layer.pages[layer.work].data();
-    uint8_t colour = static_cast<uint8_t>(layer.textbg);
-    for (int row = 0; row < SCREENH; ++row) {
-        int a = spans.from[row], b = spans.to[row];
-        if (a >= b) continue;
-        if (row < y0 || row >= y1 || x1 <= a || x0 >= b) {
-            std::memset(page + row * SCREENW + a, colour, b - a);
-            continue;
-        }
-        if (x0 > a) std::memset(page + row * SCREENW + a, colour, x0 - a);   // left of the rectangle
-        if (x1 < b) std::memset(page + row * SCREENW + x1, colour, b - x1);   // right of it
-    }
-    layer.textcol = layer.textrow = 0;
-    touchedwork();
-    return true;
-}
-
-bool blitoutsidespans(const rowspans &spans, imageref img) {
-    std::lock_guard<std::recursive_mutex> g(layerlock);
-    int w, h;
-    if (!sourcesize(img, w, h)) return true;
-    uint8_t *page = layer.pages[layer.work].data();
-    const uint8_t *src = img.bytes + 4;
-    int cw = std::min(w, SCREENW), rows = std::min(h, SCREENH);
-    // The runs outside the spans, in page order; a run that goes on where the last one ended, in
-    // the page and in the picture alike (the right of a row and the left of the next in a
-    // picture as wide as the screen), joins it, so that each is copied in one go.
-    size_t at = 0, from = 0, n = 0;
-    auto run = [&](size_t d, size_t s, size_t len) {
-        if (len == 0) return true;
-        if (n > 0 && d == at + n && s == from + n) {
-            n += len;
-            return true;
-        }
-        bool opaque = n == 0 || copyopaquerow(page + at, src + from, static_cast<int>(n));
-        at = d, from = s, n = len;
-        return opaque;
-    };
-    bool opaque = true;
-    for (int row = 0; row < rows && opaque; ++row) {
-        int a = std::min<int>(spans.from[row], cw), b = spans.to[row];
-        if (spans.from[row] >= b) a = cw, b = cw;   // no span: the whole row
-        size_t d = static_cast<size_t>(row) * SCREENW, s = static_cast<size_t>(row) * w;
-        opaque = run(d, s, static_cast<size_t>(a));
-        if (b < cw) opaque = run(d + b, s + b, static_cast<size_t>(cw - b)) && opaque;
-    }
-    if (opaque && n > 0) opaque = copyopaquerow(page + at, src + from, static_cast<int>(n));
-    touchedwork();
-    return opaque;
+    if (target.bytes == nullptr) touchedwork();
 }
 
 void blit(imageref target, int x, int y, imageref img) { copyimage(target, x, y, img, false); }
@@ -261,7 +113,6 @@ void cutimage(int x1, int y1, int x2, int y2, imageref dest) {
     setimageheader(dest, w, h);
     const uint8_t *page = layer.pages[layer.work].data();
     for (int r = 0; r < h; ++r) std::memcpy(dest.bytes + 4 + r * w, page + (y1 + r) * SCREENW + x1, w);
-    touchedpictures();
 }
 
 int getpixel(imageref img, int x, int y) {

@@ -109,20 +109,8 @@ struct layerstate {
 extern layerstate layer;
 extern std::recursive_mutex layerlock;
 
-// Drawings on pages and into pictures so far, and the count at the last drawing on each page
-// and into any picture. They only ever go up (a reset counts as drawing on everything), so that a
-// page marked before a drawing is never taken for one drawn since. Guarded by layerlock.
-struct drawingclock {
-    unsigned long long count = 1;
-    std::array<unsigned long long, NUMPAGES> page{};
-    unsigned long long pictures = 0;
-};
-extern drawingclock drawings;
-void resetpagemarks();                  // everything counts as drawn on now
-
 // Called with layerlock held after drawing on the work page.
 inline void touchedwork() {
-    drawings.page[static_cast<size_t>(layer.work)] = ++drawings.count;
     if (layer.work == layer.visible) ++layer.version;
 }
 

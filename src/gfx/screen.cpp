@@ -21,7 +21,6 @@ void setimageheader(imageref r, int width, int height) {
     r.bytes[1] = (w8 >> 8) & 0xFF;
     r.bytes[2] = height & 0xFF;
     r.bytes[3] = (height >> 8) & 0xFF;
-    touchedpictures();
 }
 
 std::string hostpath(const std::string &path) {
@@ -79,7 +78,6 @@ void openscreen() {
         layer.textcol = layer.textrow = 0;
         layer.screenopen = true;
         ++layer.version;
-        resetpagemarks();   // every page was cleared
     }
     platform->console->close();
     if (!platform->open()) {
@@ -234,12 +232,10 @@ void resetgfx() {
         std::lock_guard<std::recursive_mutex> g(layerlock);
         layer = layerstate{};
     }
-    resetpagemarks();   // the pages are cleared: a page marked before is marked no more
     takewake();
     scripteddraws.clear();
     randomdrawcount = 0;
     waitpolls = 0;
-    drawlisting = drawlist{};
     busynote.clear();
     seedrandom(0);
     resetterminal();

@@ -68,7 +68,6 @@ void updatescreen() {
     currentroutine = "updatescreen";
     camx = std::clamp(camx, 0, CAMERAMAXX);
     camy = std::clamp(camy, 0, CAMERAMAXY);
-    if (composebyspans()) return;
     clearpage();
     int lx = TILESIZE - camx, ly = TILESIZE - camy;
     blit(SCREEN, lx, ly, lowerlayer);

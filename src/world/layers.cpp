@@ -68,7 +68,6 @@ static void renderlayer(layerimage &target, spritetable &table, int firstrow, in
     for (int y = firstrow; y < MAPCELLS; ++y)
         for (int x = 0; x < MAPCELLS; ++x)
             blittile(target, table, mapgrid[x][y], TILESIZE * x, TILESIZE * (y - shift));
-    touchedpictures();
 }
 
 // Renders cell (x, y) of mapgrid into the three layers as updatemapimages does: its ground and
@@ -80,7 +79,6 @@ void rendercell(int x, int y) {
     blittile(lowerlayer, tilepics, n, TILESIZE * x, TILESIZE * y);
     blittile(hitlayer, hitpics, n, TILESIZE * x, TILESIZE * y);
     if (y >= 1) blittile(masklayer, maskpics, n, TILESIZE * x, TILESIZE * (y - 1));
-    touchedpictures();
 }
 
 // Renders mapgrid into the ground, collision and overlay layers (overlays one cell higher).

@@ -18,8 +18,6 @@ void resetworld() {
     camx = 0;
     camy = 0;
     charorder.fill(-1);
-    consolespans = consolelook{};
-    keptframes = framekeeping{};
     actionx = 0;
     actiony = 0;
 }
