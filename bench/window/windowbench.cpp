@@ -438,6 +438,7 @@ int game() {
 // One run in this process: the window, the game on its thread, the driver on another.
 [[noreturn]] void run(const std::string &which, const std::string &folder, const std::string &renderer) {
     if (chdir(folder.c_str()) != 0) fail("cannot enter the game folder");
+    vk::resetall();   // every global at its start value, as the program starts
     vk::options = vk::runoptions{};
     vk::options.window = true;
     vk::options.renderer = renderer;
