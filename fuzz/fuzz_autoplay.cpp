@@ -28,7 +28,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
     end.verb = "quit";
     vk::autoplay.push_back(end);
     vkfuzz::loadsheets();
-    int status = vkfuzz::runbounded([] { vk::main(); });
+    int status = vkfuzz::runbounded([] { vk::gameloop(); });
     vkfuzz::require(status == 0 || status == 1, "the game ended otherwise than by the budget or the stall check");
     return 0;
 }

@@ -34,7 +34,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
     std::string line;
     if (!vk::loadgame(path, line)) return 0;
     vkfuzz::playkeys(SAVEBUDGETMS);
-    int status = vkfuzz::runbounded([] { vk::main(); });
+    int status = vkfuzz::runbounded([] { vk::gameloop(); });
     vkfuzz::require(status == 0 || status == 1, "the loaded game ended otherwise than by the budget or the stall check");
     vk::autoplay.clear();
     vkfuzz::require(vk::savegame(line), "the loaded game could not be saved");

@@ -12,7 +12,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
     for (const char *map : {"map1", "map2"}) vkfuzz::writedata(vk::basepath + "\\SCRIPTS\\" + map + ".scr", data, size);
     vkfuzz::loadsheets();
     vkfuzz::playkeys(SCRIPTBUDGETMS);
-    int status = vkfuzz::runbounded([] { vk::main(); });
+    int status = vkfuzz::runbounded([] { vk::gameloop(); });
     vkfuzz::require(status == 0 || status == 1, "the game ended otherwise than by the budget or the stall check");
     return 0;
 }

@@ -83,11 +83,6 @@ bool readgamesettingsfile(const std::string &path, std::string &text);   // fals
 void readgamesettings(const std::string &gamefolder);   // the file into settings (defaults without it); findings to stderr
 void resetgamesettings();
 
-// A failure the program cannot continue from: ends in the termination report.
-struct fatalerror : std::runtime_error {
-    using std::runtime_error::runtime_error;
-};
-
 // ---------------------------------------------------------------- error lines for game authors
 // What went wrong in the game's data, said on standard error: each line once, however often the
 // game meets the fault again.
@@ -105,7 +100,7 @@ void loadpictures();                     // console picture, sprite sheets, tile
 void showtitle();                        // the title picture until a key
 void loadgamepictures();                 // loadpictures on the work page, cleared before and after
 void terminationreport();                // the closing report; ends the program
-void main();                             // the game loop
+void gameloop();                         // the game: the first map's start-up script, then frame after frame
 void pageflip();                         // shows the page just drawn, draws on the other
 void delayit();                          // waits a little over 0.02 s
 void pause(int n);                       // n + 1 delay steps

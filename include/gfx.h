@@ -53,8 +53,7 @@ void clearpage();                        // fills the work page (or the console)
 void setcolor(int fg);                   // text foreground
 void setcolor(int fg, int bg);           // text foreground and background
 void printtext(const std::string &text, bool endline);   // console or 8x8 screen text
-std::string promptline(const std::string &prompt);      // console line input, first field
-bool promptfield(const std::string &prompt, std::string &field);   // the same; false at the end of input
+bool promptfield(const std::string &prompt, std::string &field);   // console line input, first field; false at its end
 void setpointer(int x, int y, bool visible);            // mouse pointer
 [[noreturn]] void endprogram(int status);               // closes the screen and exits
 
@@ -75,25 +74,31 @@ extern const bool HAVEAVX2;
 // Whether it has AVX-512 with its instructions on 32-byte registers (AVX-512VL), asked likewise.
 extern const bool HAVEAVX512VL;
 
-// ---------------------------------------------------------------- keyboard, time, chance
+// ---------------------------------------------------------------- keyboard (keyboard.cpp)
 int keydown(int scancode);               // -1 while held, else 0
 long long keypresses(int scancode);      // times the key has gone down since the layer's reset
 std::string pendingkey();                // oldest keystroke or empty text
-void waitkey();                          // empties the queue, waits for a new keystroke
+
+// ---------------------------------------------------------------- clock (clock.cpp)
 double seconds();                        // monotonic seconds
+
+// ---------------------------------------------------------------- random generator (random.cpp)
 void seedrandom(double seed);            // seeds with the whole part
 double randomfraction();                 // next draw, a multiple of 1/32768 in [0,1)
 uint64_t randomgenerator();              // the generator's state, for a saved game
 void setrandomgenerator(uint64_t state); // puts back a state randomgenerator gave
+
+// ---------------------------------------------------------------- waits (waits.cpp)
 // Waiting loops: each call lets time pass (headless: one millisecond) and may return early,
 // so callers test their condition again. Input means a key going down or up or a keystroke.
 constexpr double NODEADLINE = std::numeric_limits<double>::infinity();   // wait for input alone
+void waitkey();                          // empties the queue, waits for a new keystroke
 void waituntil(double deadline);         // until the seconds() clock reaches deadline, or input
 void waitinput();                        // until input arrives
 void waitkeystroke();                    // until a keystroke is queued; one poll when one is
 void yieldpoll();                        // one poll of a millisecond
 
-// ---------------------------------------------------------------- work that does not wait
+// Work that does not wait.
 extern long long waitpolls;              // polls of waiting loops so far: time passes only in them
 extern std::string busynote;             // what the game is busy with, for a stall message; may be empty
 void countbusy(int n);                   // n steps of work without a wait: as n polls for the stall check
@@ -124,7 +129,7 @@ long long keystrokeorder();              // the oldest keystroke's number; NOINP
 bool pendingmouse(mouseinput &out, long long before = NOINPUTORDER);
 int mousecount();                        // mouse events waiting
 void mouseposition(int &x, int &y);      // the pointer now; -1, -1 off the picture
-int mousebuttons();                      // buttons held now, MOUSELEFT and MOUSERIGHT bits
+int mousebuttons();                      // buttons held now, a bit mask of MOUSELEFT and MOUSERIGHT
 
 // ---------------------------------------------------------------- files
 std::string hostpath(const std::string &path);   // data path with "\" made the host separator
@@ -151,7 +156,8 @@ void resetgfx();                             // pages, palette, keys, ring, text
 // ---------------------------------------------------------------- font
 extern std::array<std::string, NUMGLYPHS> fontglyphs;   // 5x5 glyphs as read from FONT.DAT
 
-// A glyph as bits, kept with the text it was made from: row r, bit c - 1 for column c (1..5).
+// A glyph as bit masks, kept with the text it was made from: row r's mask has bit c - 1 set
+// where column c (1..5) is inked.
 struct glyphbits {
     std::string from;
     std::array<uint8_t, 5> rows{};

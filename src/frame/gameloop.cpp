@@ -26,8 +26,9 @@ static void beginstory() {
     workpage = 1;
 }
 
-// The game: the first map's start-up script once, then one frame after another.
-void main() {
+// The game: the first map's start-up script once, then one frame after another. Its routine name,
+// the one the closing report and the dumps give, is the game's own: "main".
+void gameloop() {
     currentroutine = "main";
     beginstory();
     do {

@@ -150,7 +150,7 @@ static void runsequence() {
         mapedit();
     } else {
         startgame();
-        main();
+        gameloop();
     }
     while (!pendingkey().empty()) {
     }

@@ -19,7 +19,7 @@ void loadfont() {
     }
 }
 
-// The glyph of a character code as bits, made again whenever its text in fontglyphs changed.
+// The glyph of a character code as row bit masks, made again whenever its text in fontglyphs changed.
 static const glyphbits &bitsof(unsigned char code) {
     glyphbits &g = glyphmasks[code];
     const std::string &text = fontglyphs[code];

@@ -101,7 +101,7 @@ struct layerstate {
     int textcol = 0, textrow = 0;        // text cursor cell (screen: 40x25)
     bool pointervisible = true;          // mouse pointer shown over the screen
     int mousex = -1, mousey = -1;        // pointer on the picture; -1, -1 off it
-    int mouseheld = 0;                   // buttons held, MOUSELEFT and MOUSERIGHT bits
+    int mouseheld = 0;                   // buttons held, a bit mask of MOUSELEFT and MOUSERIGHT
     std::array<mouseinput, MOUSERINGSIZE> mousering{};   // mouse events in order
     int mousehead = 0, mousetail = 0;    // ring indices; equal means empty
 };
@@ -154,8 +154,8 @@ void wakeinput();
 bool takewake();
 // For backends with threads: sleeps the calling thread until the signal is given or the steady
 // clock (std::chrono::steady_clock, seconds since its origin) reaches `until`, then takes the
-// signal. NODEADLINE sleeps until the signal. True when the signal ended the sleep.
-bool sleepforwake(double until);
+// signal. NODEADLINE sleeps until the signal.
+void sleepforwake(double until);
 
 // The visible page through the palette as an indexed PNG: its bytes, or written to a file (whole,
 // through the save folder's file access); false on failure, with the reason in error.
@@ -196,7 +196,7 @@ bool pointerchanged(bool &shown);
 // the colour table is rebuilt only when the palette differs from the one it was built from.
 void expandpage(const uint8_t *page, const uint8_t *palette768, uint32_t *out, int outpitch, expandformat &format);
 
-// The 8x8 font of the screen's own text output: 8 rows of 8 bits per character, bit 7 leftmost.
+// The 8x8 font of the screen's own text output: a bit mask per row, 8 rows per character, bit 7 leftmost.
 extern const uint8_t font8x8[256][8];
 
 }  // namespace vk

@@ -7,7 +7,7 @@
 
 namespace vk {
 
-// One 8-bit intensity placed in the bits of `mask`, scaled to the width of the mask.
+// One 8-bit intensity placed in the bits of the channel's bit mask, scaled to the mask's width.
 static uint32_t channelbits(uint8_t value, uint32_t mask) {
     if (mask == 0) return 0;
     int shift = __builtin_ctz(mask);
@@ -71,7 +71,9 @@ void expandpage(const uint8_t *page, const uint8_t *palette768, uint32_t *out, i
     for (int y = 0; y < SCREENH; ++y) {
         const uint8_t *src = page + y * SCREENW;
         uint32_t *dst = out + static_cast<size_t>(y) * outpitch;
-        // Four lookups before their four stores: a store cannot then force the source to be read again.
+        // Four lookups before their four stores. As far as the compiler knows a store may alias the
+        // page (a byte pointer may alias anything), so a store between two reads would make it read
+        // the page again from memory.
         for (int x = 0; x < SCREENW; x += 4) {
             uint32_t a = table[src[x]], b = table[src[x + 1]], c = table[src[x + 2]], d = table[src[x + 3]];
             dst[x] = a;

@@ -147,12 +147,6 @@ void printtext(const std::string &text, bool endline) {
     touchedwork();
 }
 
-std::string promptline(const std::string &prompt) {
-    std::string field;
-    promptfield(prompt, field);
-    return field;
-}
-
 bool promptfield(const std::string &prompt, std::string &field) {
     int fg, bg;
     {
