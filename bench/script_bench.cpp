@@ -131,7 +131,7 @@ BENCHMARK(BM_blockindex_vs_fread)->UseManualTime()->Unit(benchmark::kMicrosecond
 // script (target under 2x): with the block index, the search costs the same in both.
 void BM_eventatend_long_vs_short(benchmark::State &state) {
     scriptfolder folder;
-    vk::resetscript();
+    vk::resetall();   // the data folder's name among the start values
     auto event = [](const char *map) {
         return [map] {
             vk::mapname = map;
