@@ -300,4 +300,24 @@ void showstatus(const std::string &line);   // puts up a line like F5's for STAT
 void takescreenshot();                   // F12: the visible picture into the screenshots folder
 void resetquicksave();
 
+// ---------------------------------------------------------------- the debug view (F3)
+constexpr int FPSFLIPS = 50;                     // flips the frame rate is measured over
+// A panel over the picture for authors: where the hero is, the block that ran last, the flags set,
+// the frame rate. F3 opens and closes it; it is drawn at every flip while open and changes nothing
+// of the game.
+struct debugviewstate {
+    bool open = false;
+    long long presses = 0;                       // F3 presses at the last look
+    std::array<double, FPSFLIPS> flips{};        // seconds() at the last flips while open, a ring
+    int flipsheld = 0;                           // how many of them are held
+    int nextflip = 0;                            // where the next one goes
+    std::string blockpath;                       // the block whose line was worked out ...
+    long long blockat = -1;
+    int blockline = 0;                           // ... and its line
+};
+extern debugviewstate debugview;
+void drawdebugview();                    // at a flip: F3 opens or closes it, and it is drawn while open
+std::vector<std::string> debugviewlines();   // the panel's lines of text, as it would show them now
+void resetdebugview();
+
 }  // namespace vk

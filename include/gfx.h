@@ -38,6 +38,7 @@ constexpr int KEY_ALT = 0x38;
 constexpr int KEY_ENTER = 0x1C;
 constexpr int KEY_BACKSPACE = 0x0E;
 constexpr int KEY_F1 = 0x3B;             // F1 to F10 follow one another: 0x3B + n - 1
+constexpr int KEY_F3 = 0x3D;             // the debug view
 constexpr int KEY_F5 = 0x3F;             // saves the game
 constexpr int KEY_F7 = 0x41;             // turns all sound off and on
 constexpr int KEY_F9 = 0x43;             // loads it
@@ -168,6 +169,11 @@ extern std::array<glyphbits, NUMGLYPHS> glyphmasks;      // made from fontglyphs
 void loadfont();                                         // reads FONT.DAT of the working directory
 void resetfont();                                        // empty glyphs
 void drawtext(int x, int y, const std::string &text, int colour);   // 6-pixel advance, no background
+
+// ---------------------------------------------------------------- the screen's own text
+constexpr int SYSTEMTEXTADVANCE = 6;     // pixels from one character to the next
+constexpr int SYSTEMTEXTHEIGHT = 8;      // rows a line of it takes, descenders included
+void drawsystemtext(int x, int y, const std::string &text, int colour);   // the 8x8 font's letters
 
 // ---------------------------------------------------------------- sprite sheets
 extern spritetable charpics;     // character sprites, 48 per set

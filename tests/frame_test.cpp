@@ -9,8 +9,10 @@
 #include <thread>
 
 #include "../src/gfx/autoplay.h"
+#include "chars.h"
 #include "platform.h"
 #include "script.h"
+#include "world.h"
 #include "frame.h"
 #include "gfx.h"
 #include "testsupport.h"
@@ -735,4 +737,87 @@ TEST_F(editorstart, each_refused_map_name_is_answered_by_one_line_and_asked_agai
                                 "no \"\\\" or \"/\" or drive at the start, no NUL); try again.\n";
     EXPECT_EQ(r.out.rfind("Enter Map:\n" + refusal + "Enter Map:\n" + refusal + "Enter Map:\n", 0), 0u) << r.out;
     EXPECT_EQ(vkt::readjson(dir + "/state.json")["mapname"], "town\\inn");
+}
+
+// ---------------------------------------------------------------- the debug view
+
+class debugview : public enginetest {};
+
+// The panel's lines: the map and tileset, the cell of the hero's feet and the action spot, the
+// block that ran last with its file and line, the flags that are not 0 (wrapped, and counted
+// past three lines), the frame rate once two flips have been seen.
+TEST_F(debugview, lines_say_where_the_hero_is_what_ran_last_and_the_flags_set) {
+    vkt::writefile("KARVELT\\SCRIPTS\\cave.scr", "TAG,AUTO,ENDTAG\r\n\r\n; the door\r\nTAG,DOOR\r\nSETFLAG,20,-3\r\nENDTAG\r\n");
+    mapname = "cave";
+    tileset = "home";
+    chars[hero].x = 15 * 13;
+    chars[hero].y = 15 * 8 + 4;   // between two cells: the feet are in row 8
+    EXPECT_EQ(debugviewlines(), (std::vector<std::string>{"map cave (home)  hero 12,8  spot 0,0", "block -", "flags none", "fps -"}));
+    eventname = "DOOR";
+    readscript();
+    flags[1] = 1;
+    actionx = -1;
+    actiony = -1;
+    std::vector<std::string> lines = debugviewlines();
+    EXPECT_EQ(lines[0], "map cave (home)  hero 12,8  spot -");
+    EXPECT_EQ(lines[1], "block DOOR at cave.scr:4");
+    EXPECT_EQ(lines[2], "flags 1=1 20=-3");
+    eventname = "";
+    readscript();
+    EXPECT_EQ(debugviewlines()[1], "block (start) at cave.scr:1");
+    for (int f = 100; f < 200; ++f) flags[f] = 1000 + f;
+    lines = debugviewlines();
+    ASSERT_EQ(lines.size(), 6u);
+    EXPECT_EQ(lines[2].rfind("flags 1=1 20=-3 100=1100 101=1101 ", 0), 0u) << lines[2];
+    EXPECT_EQ(lines[3].rfind("      1", 0), 0u) << lines[3];
+    EXPECT_NE(lines[4].find(" more"), std::string::npos) << lines[4];
+    for (const std::string &l : lines) EXPECT_LE(l.size(), 52u) << l;
+    // Open, the panel measures the frames shown: a flip and a frame delay each, some 48 a second.
+    setkeystate(KEY_F3, true);
+    setkeystate(KEY_F3, false);
+    for (int i = 0; i < 60; ++i) {
+        pageflip();
+        delayit();
+    }
+    std::string fps = debugviewlines().back();
+    ASSERT_EQ(fps.rfind("fps ", 0), 0u);
+    EXPECT_GE(std::stoi(fps.substr(4)), 45) << fps;
+    EXPECT_LE(std::stoi(fps.substr(4)), 50) << fps;
+}
+
+// F3 opens the panel over the top of the picture and closes it again; it changes nothing of the
+// game, and the frame rate is that of the game loop's frames.
+TEST_F(debugview, f3_shows_the_panel_over_the_picture_and_changes_nothing) {
+    vkt::writefile("root/FONT.DAT", "");
+    vkt::writefile("root/KARVELT/SCRIPTS/map1.scr", "TAG,A,START,SETFLAG,7,7,ENDTAG\n");
+    vkt::writebmp("root/KARVELT/GRA/console.bmp", 320, 200, std::vector<uint8_t>(320 * 200, 200));
+    const std::string keys = "0 press space\n50 release space\n100 press space\n150 release space\n";
+    const std::string open = "1400 shot open.png\n1400 dump open.json\n", closed = "1700 shot closed.png\n1700 dump closed.json\n";
+    vkt::writefile("with.play", keys + "300 press f3\n350 release f3\n" + open + "1500 press f3\n1550 release f3\n" + closed);
+    vkt::writefile("without.play", keys + open + closed);
+    for (const char *play : {"with", "without"}) {
+        vkt::runresult r = vkt::runvokulo(std::string("--headless --seed 3 --root root --input ") + play + ".play", dir);
+        ASSERT_EQ(r.status, 0) << r.err;
+        for (const char *shot : {"open", "closed"}) std::rename((dir + "/" + shot + ".png").c_str(), (dir + "/" + play + shot + ".png").c_str());
+        for (const char *d : {"open", "closed"}) std::rename((dir + "/" + d + ".json").c_str(), (dir + "/" + play + d + ".json").c_str());
+    }
+    vkt::pngimage shown, closedagain, plain;
+    ASSERT_TRUE(vkt::readpng(dir + "/withopen.png", shown));
+    ASSERT_TRUE(vkt::readpng(dir + "/withclosed.png", closedagain));
+    ASSERT_TRUE(vkt::readpng(dir + "/withoutclosed.png", plain));
+    // Four lines (place, block, flags, frame rate): rows 0 to 38 are the panel, row 39 the picture.
+    int dark = shown.at(0, 0), inked = 0;
+    for (int y = 0; y <= 38; ++y)
+        for (int x = 0; x < 320; ++x) inked += shown.at(x, y) != dark;
+    EXPECT_GT(inked, 200);
+    EXPECT_NE(dark, 200);
+    EXPECT_EQ(shown.at(0, 38), dark);
+    EXPECT_EQ(shown.at(0, 39), 200) << "the picture below the panel";
+    EXPECT_EQ(closedagain.pixels, plain.pixels) << "closed again, the picture is the game's own";
+    for (const char *d : {"open", "closed"}) {
+        nlohmann::json a = vkt::readjson(dir + "/with" + d + ".json"), b = vkt::readjson(dir + "/without" + d + ".json");
+        a.erase("keystrokes");   // F3 is a key like any other in the keystroke queue
+        b.erase("keystrokes");
+        EXPECT_EQ(a, b) << d;
+    }
 }

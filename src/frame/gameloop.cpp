@@ -49,6 +49,7 @@ void gameloop() {
 // Shows the page just drawn and moves drawing to the other page.
 void pageflip() {
     currentroutine = "pageflip";
+    drawdebugview();
     setpages(workpage, workpage ^ 1);
     workpage ^= 1;
     ++flipcount;

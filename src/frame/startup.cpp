@@ -186,6 +186,7 @@ void resetframe() {
     widelogic = true;
     scanchunk = SCANCHUNK;
     resetquicksave();
+    resetdebugview();
     toldlines.clear();
     resetgamesettings();
 }
