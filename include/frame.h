@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <cstring>
 #include <memory>
+#include <mutex>
 #include <set>
 #include <stdexcept>
 #include <string>
@@ -299,6 +300,16 @@ void savekeys();                         // between frames: F5 saves, F9 loads, 
 void showstatus(const std::string &line);   // puts up a line like F5's for STATUSSECONDS
 void takescreenshot();                   // F12: the visible picture into the screenshots folder
 void resetquicksave();
+
+// The line an F12 leaves for the game loop to put up ("SCREENSHOT SAVED", or why not). F12 is
+// taken at any time, on the display's own thread; the loop takes the line between its frames.
+struct screenshotnews {
+    std::mutex lock;
+    std::string line;                            // empty: nothing new since the loop last took it
+};
+extern screenshotnews shotnews;
+std::string takescreenshotline();        // the line of the last F12 not taken yet, or ""
+void resetscreenshots();
 
 // ---------------------------------------------------------------- the debug view (F3)
 constexpr int FPSFLIPS = 50;                     // flips the frame rate is measured over

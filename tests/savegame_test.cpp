@@ -349,6 +349,36 @@ TEST_F(savekeys, presses_during_a_modal_part_are_dropped) {
     EXPECT_FALSE(vk::userfileexists(savepath()));
 }
 
+// An F12, taken at any time, is told by the line from the loop's next frame on, also after a
+// message, choice or battle that ran meanwhile (F5's line goes then); a shot that cannot be
+// written says so.
+TEST_F(savekeys, f12_is_told_by_the_line_at_the_next_frame) {
+    playedgame();
+    vk::startgame();
+    frame();
+    testing::internal::CaptureStdout();
+    testing::internal::CaptureStderr();
+    vk::takescreenshot();
+    frame();
+    EXPECT_EQ(vk::quicksave.status, "SCREENSHOT SAVED");
+    vk::quicksave.status.clear();
+    vk::takescreenshot();
+    vk::flipcount += 30;   // a message came and went after the shot
+    frame();
+    EXPECT_EQ(vk::quicksave.status, "SCREENSHOT SAVED");
+    frame();
+    EXPECT_EQ(vk::quicksave.status, "SCREENSHOT SAVED");   // the line stays its two seconds
+
+    vkt::writefile(dir + "/afile", "");
+    vk::options.savedir = dir + "/afile";   // no folder can be made there
+    vk::takescreenshot();
+    frame();
+    EXPECT_EQ(vk::quicksave.status, "CANNOT SAVE THE SCREENSHOT");
+    std::string out = testing::internal::GetCapturedStdout(), err = testing::internal::GetCapturedStderr();
+    EXPECT_EQ(std::count(out.begin(), out.end(), '\n'), 2) << out;   // the two paths
+    EXPECT_NE(err.find("cannot write the screenshot: " + dir + "/afile is not a folder"), std::string::npos) << err;
+}
+
 // F9 loads the save, or says why not, in the line of the text box area; the line goes after
 // about two seconds.
 TEST_F(savekeys, f9_loads_and_the_line_says_how_it_went) {
@@ -430,25 +460,31 @@ TEST_F(savedrun, f9_brings_back_the_game_of_f5) {
     EXPECT_EQ(file["mapname"], "map2");
 }
 
-// The line goes with the frames after the key: the text box area shows it, and two seconds later
-// no more.
-TEST_F(savedrun, the_line_of_a_save_shows_in_the_text_box_area) {
-    vkt::runresult r = play(std::string(START) + "2500 shot plain.png\n3000 press f5\n3080 release f5\n"
-                                                 "3200 shot saying.png\n6000 shot after.png\n",
-                            "--save-dir saves");
-    ASSERT_EQ(r.status, 0) << r.err;
-    vkt::pngimage plain, saying, after;
-    ASSERT_TRUE(vkt::readpng(dir + "/plain.png", plain));
-    ASSERT_TRUE(vkt::readpng(dir + "/saying.png", saying));
-    ASSERT_TRUE(vkt::readpng(dir + "/after.png", after));
-    int inked = 0, left = 0;
-    for (int y = 165; y < 180; ++y)
-        for (int x = 10; x < 120; ++x) {
-            inked += saying.at(x, y) == 230;
-            left += after.at(x, y) != plain.at(x, y);
-        }
-    EXPECT_GT(inked, 20);
-    EXPECT_EQ(left, 0);
+// The line of a save or a screenshot goes with the frames after the key: the text box area shows
+// it ("GAME SAVED", "SCREENSHOT SAVED": their width in characters), and two seconds later no more.
+TEST_F(savedrun, the_line_of_a_save_or_a_screenshot_shows_in_the_text_box_area) {
+    for (const auto &[key, characters] : {std::pair<std::string, int>{"f5", 10}, {"f12", 16}}) {
+        SCOPED_TRACE(key);
+        vkt::runresult r = play(std::string(START) + "2500 shot plain.png\n3000 press " + key + "\n3080 release " + key +
+                                    "\n3200 shot saying.png\n6000 shot after.png\n",
+                                "--save-dir saves");
+        ASSERT_EQ(r.status, 0) << r.err;
+        vkt::pngimage plain, saying, after;
+        ASSERT_TRUE(vkt::readpng(dir + "/plain.png", plain));
+        ASSERT_TRUE(vkt::readpng(dir + "/saying.png", saying));
+        ASSERT_TRUE(vkt::readpng(dir + "/after.png", after));
+        int inked = 0, left = 0, width = 0;
+        for (int y = 165; y < 180; ++y)
+            for (int x = 10; x < 220; ++x) {
+                inked += saying.at(x, y) == 230;
+                if (saying.at(x, y) == 230) width = std::max(width, x - 15 + 1);
+                left += after.at(x, y) != plain.at(x, y);
+            }
+        EXPECT_GT(inked, 20);
+        EXPECT_GT(width, 6 * (characters - 1));
+        EXPECT_LE(width, 6 * characters);
+        EXPECT_EQ(left, 0);
+    }
 }
 
 // A refused F9 (there is no save yet) and F5 in a message change nothing: the run goes on exactly

@@ -1,5 +1,6 @@
 // F5 and F9 between the game loop's frames: the game is saved or loaded, and a line in the text
-// box area says what happened. In a message, choice, battle or scripted walk they do nothing.
+// box area says what happened. In a message, choice, battle or scripted walk they do nothing. The
+// same line tells of an F12 screenshot, taken at any time, from the loop's next frame on.
 #include <cstdio>
 
 #include "chars.h"
@@ -63,11 +64,14 @@ void savekeys() {
     bool save = keypresses(KEY_F5) != quicksave.savepresses;
     bool load = keypresses(KEY_F9) != quicksave.loadpresses;
     lookatkeys();
+    std::string shot = takescreenshotline();
     if (!plain) {
         quicksave.status.clear();
+        if (!shot.empty()) showstatus(shot);
         drawstatus();
         return;
     }
+    if (!shot.empty()) showstatus(shot);
     std::string line;
     if (save) {
         savegame(line);

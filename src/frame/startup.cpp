@@ -189,6 +189,7 @@ void resetframe() {
     resetdebugview();
     toldlines.clear();
     resetgamesettings();
+    resetscreenshots();
 }
 
 // The game's state as a new game starts it: the map store and layers, the characters with the

@@ -57,13 +57,15 @@ finish() {
     if grep -q "ThreadSanitizer" "$work/out"; then fail "ThreadSanitizer reported on the $1"; fi
 }
 
-# The game: past the title, a walk, Space to talk and read, the test battle fought with Space.
-start ' '
+# The game: past the title, a walk, Space to talk and read, a screenshot (taken on the window's
+# thread, told by the game's), the test battle fought with Space.
+start ' ' --save-dir "$work/saves"
 sleep 1
-keys space Right:600 Down:400 space space Left:500 Up:300 space
+keys space Right:600 Down:400 space space Left:500 Up:300 space F12
 keys o space space Down space space space space space space
 for ((n = 0; n < 12; ++n)); do keys space; done
 finish game
+ls "$work/saves/screenshots/"*.png >/dev/null 2>&1 || fail "F12 wrote no screenshot"
 
 # The editor on a new map: brush, paint, walk the cursor, save, reload, leave.
 start 'session\n ' --editor

@@ -315,7 +315,7 @@ describe('saves and screenshots in the page', { timeout: 120000 }, () => {
     await waitForPicture(page, path.join(ref, 'loaded.png'));
   });
 
-  it('offers an F12 screenshot as a download, the picture shown', async () => {
+  it('offers an F12 screenshot as a download, the picture shown, and says so in the text box area', async () => {
     await hold(page, 'F12', 100);
     await page.waitForFunction(() => !document.getElementById('download-screenshot').hidden, { timeout: 10000 });
     const shot = await page.evaluate(async () => {
@@ -330,7 +330,12 @@ describe('saves and screenshots in the page', { timeout: 120000 }, () => {
     assert.match(shot.name, /^vokulo-\d{4}-\d\d-\d\d-\d{6}(-\d+)?\.png$/);
     const file = path.join(work, 'f12.png');
     fs.writeFileSync(file, Buffer.from(shot.png, 'base64'));
-    assert.equal(await canvasDiff(page, file), 0);
+    // The page shows the picture shot, with "SCREENSHOT SAVED" over it in the status line's row.
+    const statusrow = [14, 168, 319, 176];
+    assert.equal(await canvasDiff(page, file, statusrow), 0);
+    const saying = await canvasDiff(page, file);
+    assert.ok(saying !== 0 && saying.box[0] >= statusrow[0] && saying.box[1] >= statusrow[1] && saying.box[3] <= statusrow[3],
+      `the status line: ${JSON.stringify(saying)}`);
   });
 });
 
