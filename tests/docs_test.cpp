@@ -98,6 +98,9 @@ TEST_F(manual, cookbook_scenes_pass_the_checker_and_play_as_told) {
          {{"locked.json", "/mapname", "map1"}, {"locked.json", "/flags", json::object()}, {"opened.json", "/mapname", "map2"},
           {"opened.json", "/flags/5", 1}}},
         {"battle", "battle.play", {{"fought.json", "/flags/7", 1}, {"fought.json", "/defeated", {9}}, {"fought.json", "/textline1", ""}}},
+        {"music", "music.play",
+         {{"inside.json", "/music", "cottage"}, {"inside.json", "/sounds/0/name", "door"}, {"outside.json", "/music", "village"},
+          {"outside.json", "/sounds/1/name", "door"}, {"outside.json", "/mapname", "map1"}}},
     };
     auto blocks = docblocks("cookbook.md");
     for (const auto &s : scenes) {
