@@ -56,7 +56,7 @@ fuzz:
 	@cmake --build $(FUZZBUILD) -j $(JOBS) --target fuzztargets
 	bash fuzz/run.sh $(FUZZBUILD) $(FUZZ_SECONDS)
 
-# The real-window test and a scripted window session under ThreadSanitizer (clang); reports from the
+# The real-window test, a scripted window session and the sound test under ThreadSanitizer (clang); reports from the
 # system's GL driver are suppressed (tests/realwindow/tsan.supp), any other ends the run.
 TSAN_OPTIONS_RUN = suppressions=$(abspath tests/realwindow/tsan.supp) halt_on_error=1 exitcode=66
 test-tsan:
@@ -66,6 +66,7 @@ test-tsan:
 	@cmake --build $(TSANBUILD) -j $(JOBS) --target vokulo gamedata
 	TSAN_OPTIONS="$(TSAN_OPTIONS_RUN)" bash tests/realwindow/run.sh $(TSANBUILD)/vokulo $(TSANBUILD)/game
 	TSAN_OPTIONS="$(TSAN_OPTIONS_RUN)" bash tests/realwindow/session.sh $(TSANBUILD)/vokulo $(TSANBUILD)/game
+	TSAN_OPTIONS="$(TSAN_OPTIONS_RUN)" bash tests/realwindow/sound.sh $(TSANBUILD)/vokulo $(TSANBUILD)/game
 
 bench: build
 	$(BUILD)/bench/vokulo_bench

@@ -339,6 +339,60 @@ describe('saves and screenshots in the page', { timeout: 120000 }, () => {
   });
 });
 
+describe('sound in the page', { timeout: 120000 }, () => {
+  let page;
+
+  // Every sound the page starts is noted with the state of its context then; every context starts
+  // suspended, as Chromium's does before the page has had a key or a click (headless Chromium
+  // would let it run), so that the page's own resume is what lets it play.
+  function watchSound() {
+    window.soundStarts = [];
+    const Real = window.AudioContext;
+    window.AudioContext = class extends Real {
+      constructor(options) {
+        super(options);
+        this.suspend();
+      }
+    };
+    const start = AudioBufferSourceNode.prototype.start;
+    AudioBufferSourceNode.prototype.start = function (...args) {
+      window.soundStarts.push({ loop: this.loop, seconds: this.buffer.duration, state: this.context.state });
+      return start.apply(this, args);
+    };
+  }
+
+  before(async () => {
+    page = await (await browser.createBrowserContext()).newPage();
+    page.on('pageerror', e => console.error('page error:', e.message));
+    await page.evaluateOnNewDocument(watchSound);
+    await page.goto(base + '?seed=1');
+  });
+
+  it('plays nothing until the game starts its music, which is heard from the next key on', async () => {
+    await waitForConsole(page, 'Press Space');
+    assert.equal(await page.evaluate(() => Vokulo.sound.context), null);
+    await pastTitle(page);
+    // The village's music is started at the arrival, under a context that waits for a key.
+    await page.waitForFunction(() => Vokulo.sound.musicPath.endsWith('MUSIC/village.ogg') &&
+      window.soundStarts.some(s => s.loop) && Vokulo.sound.context.state === 'suspended', { timeout: 20000 });
+    const music = await page.evaluate(() => window.soundStarts.find(s => s.loop));
+    assert.ok(music.seconds > 40 && music.seconds < 50, `the village's music lasts ${music.seconds} s`);
+    await page.keyboard.press('Space');
+    await page.waitForFunction(() => Vokulo.sound.context.state === 'running', { timeout: 5000 });
+    // The next message opens with its sound, started while the context runs.
+    await page.waitForFunction(() => window.soundStarts.some(s => !s.loop && s.state === 'running'), { timeout: 10000 });
+  });
+
+  it('turns all sound off and on with F7', async () => {
+    const gain = () => page.evaluate(() => Vokulo.sound.gain.gain.value);
+    assert.ok(Math.abs(await gain() - 0.8) < 1e-6);
+    await page.keyboard.press('F7');
+    await page.waitForFunction(() => Vokulo.sound.gain.gain.value === 0, { timeout: 5000 });
+    await page.keyboard.press('F7');
+    await page.waitForFunction(() => Math.abs(Vokulo.sound.gain.gain.value - 0.8) < 1e-6, { timeout: 5000 });
+  });
+});
+
 describe('the whole demo in the page', { timeout: 180000 }, () => {
   // The demo's peaceful playthrough, its key presses sent at their times on the page's real clock:
   // its walks hold a key until a wall or a spot stops the hero, so it plays alike in real time.
