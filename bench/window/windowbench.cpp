@@ -406,10 +406,11 @@ bool startuprun(const std::string &program, const std::string &game, const std::
 
 // ---------------------------------------------------------------- the game folder
 // The demo's data with a first map script of its own: the hero in the village square facing
-// Marta, whose talk is a message, a choice and a battle; Tobin roams in his pen as in the demo.
+// Marta, whose talk is a message, a choice and a battle; Tobin roams in his pen as in the demo,
+// and the village's music plays, its sounds with it.
 const char *PLACESSCRIPT =
     "TAG,BEGIN\r\nSTART\r\nCHANGEMAP,map1,24,20,0\r\nENDTAG\r\n"
-    "TAG,AUTO\r\nLOADCHAR,2,11,30,1,2\r\nROAMCHAR,2\r\nLOADCHAR,1,24,19,1,1\r\nENDTAG\r\n"
+    "TAG,AUTO\r\nMUSIC,village\r\nLOADCHAR,2,11,30,1,2\r\nROAMCHAR,2\r\nLOADCHAR,1,24,19,1,1\r\nENDTAG\r\n"
     "TAG,ACTION\r\nSAY,\"A MESSAGE WAITS FOR SPACE.\",\"\",\"\"\r\nCHOICE,\"ONE\",\"TWO\",\"THREE\"\r\n"
     "FIGHT,0,1\r\nENDTAG\r\nENDSCRIPT\r\n";
 
@@ -424,6 +425,8 @@ std::string makefolder(const std::string &game) {
     mkdir((dir + "/KARVELT/SCRIPTS").c_str(), 0755);
     link(game + "/KARVELT/GRA", "KARVELT/GRA");
     link(game + "/KARVELT/MAPS", "KARVELT/MAPS");
+    link(game + "/KARVELT/MUSIC", "KARVELT/MUSIC");
+    link(game + "/KARVELT/SOUND", "KARVELT/SOUND");
     for (const char *f : {"chars.scr", "weap.scr", "shield.scr", "map2.scr"})
         link(game + "/KARVELT/SCRIPTS/" + f, std::string("KARVELT/SCRIPTS/") + f);
     std::ofstream(dir + "/KARVELT/SCRIPTS/map1.scr", std::ios::binary) << PLACESSCRIPT;
