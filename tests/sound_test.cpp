@@ -304,6 +304,20 @@ TEST_F(soundgame, f7_turns_sound_off_and_on_with_a_line_that_says_so) {
     EXPECT_EQ(dump("pressed.json")["muted"], false);
 }
 
+// A session recorded with --mute replays, with no option, to the same dump: the recording says so.
+TEST_F(soundgame, a_recording_keeps_the_mute_it_was_made_with) {
+    script("TAG,A,START,ENDTAG\n");
+    vkt::writefile("input.play", std::string(STARTKEYS) + "300 press f7\n310 release f7\n400 press f7\n410 release f7\n500 quit\n");
+    vkt::runresult r = vkt::runvokulo("--headless --root game --input input.play --mute --record rec.play", dir);
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_NE(vkt::readfile(dir + "/rec.play").find("\n0 mute\n"), std::string::npos) << vkt::readfile(dir + "/rec.play");
+    json recorded = dump("rec.play.json");
+    EXPECT_EQ(recorded["muted"], true);
+    ASSERT_EQ(std::rename((dir + "/rec.play.json").c_str(), (dir + "/recorded.json").c_str()), 0);
+    ASSERT_EQ(vkt::runvokulo("--headless --input rec.play", dir).status, 0);
+    EXPECT_EQ(dump("rec.play.json"), dump("recorded.json"));
+}
+
 struct optioncase {
     const char *args;
     int status;

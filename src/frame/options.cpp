@@ -168,7 +168,7 @@ int parseoptions(int argc, char **argv, runoptions &out, std::string &error) {
 }
 
 // The start-up settings an autoplay file carries at time 0, as a recording writes them: the seed,
-// the game's folder, the editor and its map, the saved game to start from. The command line's own
+// the game's folder, the editor and its map, the saved game to start from, sound off. The command line's own
 // settings win, so that a recording can be replayed on a copy of the game elsewhere.
 static void startupsettings(runoptions &o) {
     for (const autoplaycommand &c : autoplay) {
@@ -183,6 +183,8 @@ static void startupsettings(runoptions &o) {
             o.editormap = c.arg;
         } else if (c.verb == "load" && o.load.empty()) {
             o.load = c.arg[0] == '/' ? c.arg : o.startdir + "/" + c.arg;
+        } else if (c.verb == "mute") {
+            o.mute = true;
         }
     }
 }

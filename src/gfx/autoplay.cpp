@@ -112,6 +112,10 @@ static bool readautoplayline(const std::string &t, long long last, autoplaycomma
         c.number = std::strtoll(c.arg.c_str(), &end, 10);
         if (c.arg.empty() || errno || *end || c.number < -(1LL << 52) || c.number > (1LL << 52))
             return fail("seed needs a whole number");
+    } else if (c.verb == "mute") {
+        // A start-up setting too, without an argument.
+        if (!trimmed(rest).empty()) return fail("mute takes no argument");
+        if (c.ms != 0) return fail("mute is a start-up setting: its time must be 0");
     } else if (c.verb == "root" || c.verb == "editor" || c.verb == "load") {
         // Start-up settings, as a recording writes them: they hold for the whole run.
         c.arg = trimmed(rest);

@@ -115,7 +115,7 @@ static void runcommand(const autoplaycommand &c) {
         if (c.ms > 0) seedrandom(static_cast<double>(c.number));   // a seed at 0 seeded the start-up
     } else if (c.verb == "quit") {
         endprogram(0);
-    } else if (c.verb != "root" && c.verb != "editor" && c.verb != "load") {
+    } else if (c.verb != "root" && c.verb != "editor" && c.verb != "load" && c.verb != "mute") {
         runinput(c);
         if (recording()) recordedcommand(c);   // written down with its time; Esc ends a recording
     }

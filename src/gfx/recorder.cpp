@@ -168,6 +168,7 @@ bool startrecording(const std::string &path, const runoptions &o, bool live, std
     writeline(0, "root " + o.gamefolder);
     if (o.editor) writeline(0, "editor" + (o.editormap.empty() ? "" : " " + o.editormap));
     if (!o.load.empty()) writeline(0, "load " + o.load);
+    if (o.mute) writeline(0, "mute");
     if (live) {
         rawterminal();
         stoponsignals();
