@@ -49,10 +49,7 @@ struct sdlstate {
     bool live = false;                           // SDL is up: events may be pushed (under pushlock)
     std::atomic<bool> wakepending{false};        // a wake-up event is already queued
     Uint32 wakeevent = 0;                        // the user event type that wakes the main thread
-    long long wokenversion = -1;                 // layer.version the game thread last woke it for
-    bool wokenany = false;                       // the game thread has woken it for a picture
-    std::array<uint8_t, PAGEBYTES> wokenpage{};  // ... this one, kept by the game thread
-    std::array<uint8_t, PALETTESIZE * 3> wokenpalette{};
+    shownframe woken;                            // the picture the game thread last woke it for
 
     bool videoinit = false;                      // SDL_Init has succeeded
     SDL_Window *window = nullptr;
@@ -830,37 +827,23 @@ static bool sdlopen() {
     return sdl.openok;
 }
 
-// Whether the visible page or the palette differs from the picture the main thread was last woken
-// for (noted now): a game standing still flips between pages that hold the same picture, and the
-// main thread sleeps through them. Called on the game's thread.
-static bool newpicture() {
-    std::lock_guard<std::recursive_mutex> g(layerlock);
-    const auto &visible = layer.pages[layer.visible];
-    if (sdl.wokenany && visible == sdl.wokenpage && layer.palette == sdl.wokenpalette) return false;
-    sdl.wokenpage = visible;
-    sdl.wokenpalette = layer.palette;
-    sdl.wokenany = true;
-    return true;
+// Wakes the main thread when the visible picture differs from the one it was last woken for: a
+// game standing still flips between pages that hold the same picture, and the main thread sleeps
+// through them. Called on the game's thread.
+static void wakefornewpicture() {
+    if (!takeframe(sdl.woken)) return;
+    sdl.woken.shown = true;
+    wakemain();
 }
 
 // The visible picture may have changed: the main thread looks at it now rather than later.
-static void sdlchanged() {
-    if (newpicture()) wakemain();
-}
+static void sdlchanged() { wakefornewpicture(); }
 
 // Sleeps until the deadline or the wake signal; first wakes the main thread if the game drew a new
 // picture on the visible page since the last wake, so that a picture drawn in place is shown
 // while it waits.
 static void sdlwait(double deadline) {
-    long long version;
-    {
-        std::lock_guard<std::recursive_mutex> g(layerlock);
-        version = layer.version;
-    }
-    if (version != sdl.wokenversion) {
-        sdl.wokenversion = version;
-        if (newpicture()) wakemain();
-    }
+    wakefornewpicture();
     sleepforwake(deadline);
 }
 
