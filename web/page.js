@@ -1,6 +1,7 @@
 // The page side of Vokulo in a browser: the program's options from the address, the console area,
-// the canvas and its scale, the game's sleeps, and the files the game writes, kept in IndexedDB so
-// that they survive a reload and offered as downloads. The engine's web backend calls `Vokulo`.
+// the canvas and its scale, the on-screen pad and gamepads, the game's sleeps, its sound, the
+// loading bar, and the files the game writes, kept in IndexedDB so that they survive a reload and
+// offered as downloads. The engine's web backend calls `Vokulo`.
 'use strict';
 
 var Vokulo = (function () {
@@ -8,7 +9,9 @@ var Vokulo = (function () {
   const MAXPRESENTS = 1000;              // presentation times kept for the frame period
   const SCANMS = 200;                    // how often to look for files the game wrote
   const consoleArea = document.getElementById('console');
+  const stage = document.getElementById('stage');
   const canvas = document.getElementById('screen');
+  const files = document.getElementById('files');
   const context = canvas.getContext('2d', { alpha: false });
   const frame = context.createImageData(SCREENW, SCREENH);
   const mapLink = document.getElementById('download-map');
@@ -96,14 +99,31 @@ var Vokulo = (function () {
     if (presents.length > MAXPRESENTS) presents.shift();
   }
 
-  // The canvas is scaled by the largest whole number that fits the page, pixels kept square.
+  // The canvas is scaled by the largest whole number that fits the stage (the page less the pad),
+  // pixels kept square, measured anew at every change of the stage's size. The links to the files
+  // never take room from the picture: they go under it where it leaves them room (the picture
+  // lifted as far as needed), else beside it, else they wait until the page has room for them.
   function fit() {
-    const bar = document.getElementById('files');
-    const width = document.documentElement.clientWidth;
-    const height = window.innerHeight - (bar.hidden ? 0 : bar.offsetHeight);
+    const width = stage.clientWidth, height = stage.clientHeight;
     const scale = Math.max(1, Math.floor(Math.min(width / SCREENW, height / SCREENH)));
-    canvas.style.width = SCREENW * scale + 'px';
-    canvas.style.height = SCREENH * scale + 'px';
+    const w = SCREENW * scale, h = SCREENH * scale;
+    let left = (width - w) / 2, top = (height - h) / 2;
+    if (!files.hidden) {
+      files.dataset.place = 'below';
+      const below = files.offsetHeight;
+      if (height - h >= below) {
+        top = Math.min(top, height - below - h);
+      } else {
+        files.dataset.place = 'beside';
+        const beside = files.offsetWidth;
+        if (width - w >= beside) left = Math.min(left, width - beside - w);
+        else files.dataset.place = 'none';
+      }
+    }
+    canvas.style.width = w + 'px';
+    canvas.style.height = h + 'px';
+    canvas.style.left = Math.max(0, Math.floor(left)) + 'px';
+    canvas.style.top = Math.max(0, Math.floor(top)) + 'px';
   }
 
   // The pixel of the picture under a point of the window, as y * 320 + x; -1 off the picture.
@@ -259,7 +279,7 @@ var Vokulo = (function () {
     // The link says what it gives; the file's name stands beside it.
     link.parentElement.hidden = false;
     link.parentElement.querySelector('.name').textContent = link.download;
-    document.getElementById('files').hidden = false;
+    files.hidden = false;
     fit();
   }
 
@@ -421,13 +441,250 @@ var Vokulo = (function () {
     if (sound.gain) sound.gain.gain.value = sound.level;
   }
 
+  // ---------------------------------------------------------------- pads
+  // The on-screen pad and gamepads play keys of the keyboard: a key goes down when a pad's control
+  // takes it and up when the last control holding it lets go, unless the keyboard holds it too;
+  // the keyboard's release of a key that a pad still holds waits for the pad. Each press types the
+  // key's keystroke once; a pad's key does not repeat. The keys reach the game as the keyboard's
+  // do, as events of the window.
+  const PADKEYS = {                      // KeyboardEvent.code -> its .key, for each key a pad plays
+    ArrowUp: 'ArrowUp', ArrowDown: 'ArrowDown', ArrowLeft: 'ArrowLeft', ArrowRight: 'ArrowRight',
+    Space: ' ', Escape: 'Escape',
+  };
+  const padHolds = new Map();            // key code -> how many pad controls hold it
+  const keyboardHeld = new Set();        // codes of the pads' keys that the keyboard holds
+
+  function sendKey(type, code) {
+    window.dispatchEvent(new KeyboardEvent(type, { code, key: PADKEYS[code], bubbles: true, cancelable: true }));
+  }
+
+  function showHeld(code) {
+    for (const button of pad.querySelectorAll(`[data-key="${code}"]`)) button.classList.toggle('held', padHolds.has(code));
+  }
+
+  function holdKey(code) {
+    padHolds.set(code, (padHolds.get(code) || 0) + 1);
+    showHeld(code);
+    sendKey('keydown', code);
+  }
+
+  function letGoKey(code) {
+    const holds = (padHolds.get(code) || 0) - 1;
+    if (holds > 0) {
+      padHolds.set(code, holds);
+      return;
+    }
+    padHolds.delete(code);
+    showHeld(code);
+    if (!keyboardHeld.has(code)) sendKey('keyup', code);
+  }
+
+  // The keyboard's own keys, seen before the game sees them. With the system key held some
+  // browsers never send a key's release, and the game does not take such a key as held either.
+  window.addEventListener('keydown', e => {
+    if (e.isTrusted && !e.metaKey && e.code in PADKEYS) keyboardHeld.add(e.code);
+  }, true);
+  window.addEventListener('keyup', e => {
+    if (!e.isTrusted || !(e.code in PADKEYS)) return;
+    keyboardHeld.delete(e.code);
+    if (padHolds.has(e.code)) e.stopImmediatePropagation();
+  }, true);
+
+  // ------------------------------------------------ the on-screen pad
+  // Shown where the main pointer is a finger, or from the first touch on. Every touch holds the key
+  // of the button under it, changes key as it slides onto another button, and lets go when it
+  // ends, leaves the pad or is cancelled; several touches hold keys at once.
+  const DPADMIDDLE = 0.12;               // the direction pad's dead middle: radius / the pad's side
+  const pad = document.getElementById('pad');
+  const dpad = document.getElementById('dpad');
+  const fingerPointer = window.matchMedia('(pointer: coarse)');
+  const touches = new Map();             // pointer id -> the key code its touch holds, or null
+  let touched = false;                   // a finger has touched the page
+
+  function showPad() {
+    pad.hidden = !(fingerPointer.matches || touched);
+  }
+
+  // The key of the pad under a point of the window: on the direction pad, the arm that lies most
+  // in the point's direction from the middle; elsewhere the button there; null off the buttons.
+  function padKeyAt(x, y) {
+    const under = document.elementFromPoint(x, y);
+    if (!under || !pad.contains(under)) return null;
+    if (dpad.contains(under)) return dpadKeyAt(x, y);
+    const button = under.closest('[data-key]');
+    return button ? button.dataset.key : null;
+  }
+
+  function dpadKeyAt(x, y) {
+    const box = dpad.getBoundingClientRect();
+    const mx = box.left + box.width / 2, my = box.top + box.height / 2;
+    if (Math.hypot(x - mx, y - my) < box.width * DPADMIDDLE) return null;
+    let key = null, best = -Infinity;
+    for (const arm of dpad.querySelectorAll('[data-key]')) {
+      const r = arm.getBoundingClientRect();
+      const along = (x - mx) * (r.left + r.width / 2 - mx) + (y - my) * (r.top + r.height / 2 - my);
+      if (along > best) {
+        best = along;
+        key = arm.dataset.key;
+      }
+    }
+    return key;
+  }
+
+  function touchAt(id, x, y) {
+    const was = touches.get(id), now = padKeyAt(x, y);
+    touches.set(id, now);
+    if (now === was) return;
+    if (was) letGoKey(was);
+    if (now) holdKey(now);
+  }
+
+  function touchEnded(id) {
+    if (!touches.has(id)) return;
+    const was = touches.get(id);
+    touches.delete(id);
+    if (was) letGoKey(was);
+  }
+
+  pad.addEventListener('pointerdown', e => {
+    e.preventDefault();                  // no focus, no emulated mouse
+    touchAt(e.pointerId, e.clientX, e.clientY);
+  });
+  window.addEventListener('pointermove', e => {
+    if (touches.has(e.pointerId)) touchAt(e.pointerId, e.clientX, e.clientY);
+  });
+  window.addEventListener('pointerup', e => touchEnded(e.pointerId));
+  window.addEventListener('pointercancel', e => touchEnded(e.pointerId));
+  pad.addEventListener('contextmenu', e => e.preventDefault());
+  window.addEventListener('pointerdown', e => {
+    if (e.pointerType === 'touch' && !touched) {
+      touched = true;
+      showPad();
+    }
+  }, true);
+  fingerPointer.addEventListener('change', showPad);
+  showPad();
+
+  // ------------------------------------------------ gamepads
+  // Gamepads on the browser's standard layout play as in the window: the D-pad and the left stick
+  // are the arrows, A and B are Space, Start is Esc, Back toggles full screen. They are read at
+  // every frame of the page, so a pad plugged in at any time plays; one pulled out lets go.
+  const STICKPRESS = 16000 / 32767;      // stick deflection that holds its direction's key
+  const STICKLETGO = 12000 / 32767;      // ... and below which it lets go again
+  const PADFULLSCREEN = 'fullscreen';    // a control that toggles full screen instead of holding a key
+  const GAMEPADBUTTONS = [               // [button, key code or PADFULLSCREEN]
+    [12, 'ArrowUp'], [13, 'ArrowDown'], [14, 'ArrowLeft'], [15, 'ArrowRight'],
+    [0, 'Space'], [1, 'Space'], [9, 'Escape'], [8, PADFULLSCREEN],
+  ];
+  const GAMEPADSTICKS = [[0, 'ArrowLeft', 'ArrowRight'], [1, 'ArrowUp', 'ArrowDown']];   // [axis, less, more]
+  const gamepads = new Map();            // gamepad index -> its inputs' states
+
+  // A pad's inputs: the buttons of the table, then each stick axis's two directions. An input still
+  // held when the page let go of everything counts again once it has been let go.
+  function padState() {
+    const inputs = GAMEPADBUTTONS.length + 2 * GAMEPADSTICKS.length;
+    return { down: new Array(inputs).fill(false), waiting: new Array(inputs).fill(false) };
+  }
+
+  function padInput(state, input, what, down) {
+    if (state.waiting[input]) {
+      if (!down) state.waiting[input] = false;
+      return;
+    }
+    if (state.down[input] === down) return;
+    state.down[input] = down;
+    if (what === PADFULLSCREEN) {
+      if (down) toggleFullscreen();
+    } else if (down) {
+      holdKey(what);
+    } else {
+      letGoKey(what);
+    }
+  }
+
+  function readGamepad(gamepad, state) {
+    GAMEPADBUTTONS.forEach(([button, what], i) => {
+      const b = gamepad.buttons[button];
+      padInput(state, i, what, !!(b && (typeof b === 'object' ? b.pressed : b >= 0.5)));
+    });
+    GAMEPADSTICKS.forEach(([axis, less, more], a) => {
+      const value = gamepad.axes[axis] || 0;
+      const i = GAMEPADBUTTONS.length + 2 * a;
+      if (value <= -STICKPRESS) padInput(state, i, less, true);
+      if (value > -STICKLETGO) padInput(state, i, less, false);
+      if (value >= STICKPRESS) padInput(state, i + 1, more, true);
+      if (value < STICKLETGO) padInput(state, i + 1, more, false);
+    });
+  }
+
+  // Lets go of all a pad holds; with `waiting`, what is still held waits to be let go.
+  function releaseGamepad(state, waiting) {
+    const what = [...GAMEPADBUTTONS.map(b => b[1]), ...GAMEPADSTICKS.flatMap(s => [s[1], s[2]])];
+    state.down.forEach((down, i) => {
+      if (!down) return;
+      padInput(state, i, what[i], false);
+      state.waiting[i] = waiting;
+    });
+  }
+
+  function pollGamepads() {
+    let list = [];
+    try { list = navigator.getGamepads() || []; } catch (e) { list = []; }
+    const seen = new Set();
+    for (let i = 0; i < list.length; i++) {
+      const gamepad = list[i];
+      if (!gamepad || gamepad.connected === false) continue;
+      const index = gamepad.index ?? i;
+      seen.add(index);
+      if (!gamepads.has(index)) gamepads.set(index, padState());
+      readGamepad(gamepad, gamepads.get(index));
+    }
+    for (const [index, state] of gamepads)
+      if (!seen.has(index)) {
+        releaseGamepad(state, false);
+        gamepads.delete(index);
+      }
+    requestAnimationFrame(pollGamepads);
+  }
+  if (navigator.getGamepads) requestAnimationFrame(pollGamepads);
+
+  // The page lost focus or was hidden: the game lets go of every key, and so do the pads.
+  function letGoAll() {
+    keyboardHeld.clear();
+    for (const id of [...touches.keys()]) touchEnded(id);
+    for (const state of gamepads.values()) releaseGamepad(state, true);
+  }
+  window.addEventListener('blur', letGoAll);
+  document.addEventListener('visibilitychange', () => { if (document.hidden) letGoAll(); });
+
+  // ---------------------------------------------------------------- loading
+  // Emscripten tells how far the game's data has come as "Downloading data... (got/total)"; the
+  // page shows that as a bar, then "Starting", then nothing once the program runs.
+  function loading(text) {
+    const box = document.getElementById('loading');
+    const bar = document.getElementById('progress');
+    const status = document.getElementById('status');
+    box.hidden = !text;
+    if (!text) return;
+    const count = /\((\d+)\/(\d+)\)/.exec(text);
+    if (count && Number(count[2]) > 0) {
+      bar.value = Math.min(1, Number(count[1]) / Number(count[2]));
+      status.textContent = 'Loading… ' + Math.floor(bar.value * 100) + '%';
+    } else if (/^Running/.test(text)) {
+      bar.value = 1;
+      status.textContent = 'Starting…';
+    } else {
+      status.textContent = 'Loading…';
+    }
+  }
+
   // ---------------------------------------------------------------- the program
-  window.addEventListener('resize', fit);
+  new ResizeObserver(fit).observe(stage);
   fit();
 
   const api = {
     programArguments, bytesText, consoleWrite, consoleErase, consoleClear, consolePrint, consoleInput,
-    present, picturePoint, showPointer, showScreen, toggleFullscreen, ended, sleep, wake, restoreFiles, scanFiles,
+    present, picturePoint, showPointer, showScreen, toggleFullscreen, ended, sleep, wake, restoreFiles, scanFiles, loading,
     soundOpen, playMusic, stopMusic, playEffect, setVolume, sound,
     presents, stored: 0, pendingStores: 0, exitStatus: null,
   };
@@ -447,10 +704,6 @@ var Module = {
     console.error(text);
     Vokulo.consolePrint(text, true);
   },
-  setStatus: text => {
-    const status = document.getElementById('status');
-    status.textContent = text;
-    status.hidden = !text;
-  },
+  setStatus: text => Vokulo.loading(text),
   onAbort: what => Vokulo.consolePrint('The program stopped: ' + what, true),
 };

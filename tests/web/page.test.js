@@ -36,6 +36,18 @@ function findChromium() {
 
 const TYPES = { '.html': 'text/html', '.js': 'text/javascript', '.css': 'text/css', '.wasm': 'application/wasm' };
 
+// Files the server holds back, by name: the first half is sent at once, the rest when released.
+const heldFiles = new Map();             // name -> promise of its release
+
+function holdFile(name) {
+  let release;
+  heldFiles.set(name, new Promise(resolve => { release = resolve; }));
+  return () => {
+    heldFiles.delete(name);
+    release();
+  };
+}
+
 function serve(root) {
   const server = http.createServer((req, res) => {
     const url = decodeURIComponent(new URL(req.url, 'http://localhost').pathname);
@@ -51,8 +63,15 @@ function serve(root) {
         res.end();
         return;
       }
-      res.writeHead(200, { 'Content-Type': TYPES[path.extname(file)] || 'application/octet-stream' });
-      res.end(data);
+      res.writeHead(200, { 'Content-Type': TYPES[path.extname(file)] || 'application/octet-stream',
+        'Content-Length': data.length });
+      const held = heldFiles.get(path.basename(file));
+      if (!held) {
+        res.end(data);
+        return;
+      }
+      res.write(data.subarray(0, data.length >> 1));
+      held.then(() => res.end(data.subarray(data.length >> 1)));
     });
   });
   return new Promise(resolve => server.listen(0, '127.0.0.1', () => resolve(server)));
@@ -154,11 +173,61 @@ async function waitForPicture(page, png, ms = 10000, ignore = null) {
   }
 }
 
+// Resolves after the page has drawn a frame: past resize handling and the pads' reading.
+function nextFrame(page) {
+  return page.evaluate(() => new Promise(resolve => requestAnimationFrame(() => requestAnimationFrame(resolve))));
+}
+
+// The boxes of the elements (by selector, named by the id's or class's last word), and the page's.
+function boxes(page, ...selectors) {
+  return page.evaluate(list => {
+    const out = { view: { left: 0, top: 0, right: innerWidth, bottom: innerHeight, width: innerWidth, height: innerHeight } };
+    for (const selector of list) {
+      const r = document.querySelector(selector).getBoundingClientRect();
+      const name = { '#screen': 'screen', '#files': 'links' }[selector] || selector.replace(/^.*[#.]/, '');
+      out[name] = { left: r.left, top: r.top, right: r.right, bottom: r.bottom, width: r.width, height: r.height };
+    }
+    return out;
+  }, selectors);
+}
+
+function inside(a, b) {
+  return a.left >= b.left && a.top >= b.top && a.right <= b.right && a.bottom <= b.bottom;
+}
+
+function overlap(a, b) {
+  return a.left < b.right && b.left < a.right && a.top < b.bottom && b.top < a.bottom;
+}
+
 // The title of the demo, as the program draws it.
 let titlePng;
 function title() {
   if (!titlePng) titlePng = path.join(headless('title', '0 press space\n0 release space\n500 shot title.png'), 'title.png');
   return titlePng;
+}
+
+// The demo from the title into the village, then three seconds' walk to the right (seed 1): the
+// title, both arrival messages, the village and the walk's end; returns the folder of the shots.
+let walkDir;
+function walk() {
+  if (!walkDir)
+    walkDir = headless('game', `
+      0 press space
+      0 release space
+      500 shot title.png
+      600 press space
+      600 release space
+      3000 shot message1.png
+      3100 press space
+      3100 release space
+      3600 shot message2.png
+      3700 press space
+      3700 release space
+      4200 shot village.png
+      4300 press right
+      7300 release right
+      7800 shot walked.png`, ['--seed', '1']);
+  return walkDir;
 }
 
 // From the console's "Press Space" past the title: one key each, the second once the title shows.
@@ -180,22 +249,7 @@ describe('the game in the page', { timeout: 120000 }, () => {
   let ref, page;
 
   before(async () => {
-    ref = headless('game', `
-      0 press space
-      0 release space
-      500 shot title.png
-      600 press space
-      600 release space
-      3000 shot message1.png
-      3100 press space
-      3100 release space
-      3600 shot message2.png
-      3700 press space
-      3700 release space
-      4200 shot village.png
-      4300 press right
-      7300 release right
-      7800 shot walked.png`, ['--seed', '1']);
+    ref = walk();
     page = await open(await browser.createBrowserContext(), '?seed=1');
   });
 
@@ -315,9 +369,17 @@ describe('saves and screenshots in the page', { timeout: 120000 }, () => {
     await waitForPicture(page, path.join(ref, 'loaded.png'));
   });
 
-  it('offers an F12 screenshot as a download, the picture shown, and says so in the text box area', async () => {
+  it('offers an F12 screenshot as a download, the picture shown, its size on the page kept, and says so in the text box area', async () => {
+    // At 1280x830 the picture at 4x leaves a line under it for the link.
+    await page.setViewport({ width: 1280, height: 830 });
+    await nextFrame(page);
+    assert.equal((await boxes(page, '#screen')).screen.width, 1280);
     await hold(page, 'F12', 100);
     await page.waitForFunction(() => !document.getElementById('download-screenshot').hidden, { timeout: 10000 });
+    await nextFrame(page);
+    const { screen, links, view } = await boxes(page, '#screen', '#files');
+    assert.deepEqual([screen.width, screen.height], [1280, 800]);
+    assert.ok(links.top >= screen.bottom && inside(links, view) && screen.top >= 0, 'the link under the picture');
     const shot = await page.evaluate(async () => {
       const a = document.getElementById('download-screenshot');
       a.addEventListener('click', e => e.preventDefault(), { once: true });
@@ -336,6 +398,20 @@ describe('saves and screenshots in the page', { timeout: 120000 }, () => {
     const saying = await canvasDiff(page, file);
     assert.ok(saying !== 0 && saying.box[0] >= statusrow[0] && saying.box[1] >= statusrow[1] && saying.box[3] <= statusrow[3],
       `the status line: ${JSON.stringify(saying)}`);
+  });
+
+  it('keeps the picture\'s size over a reload, and follows the page\'s size through a resize and back', async () => {
+    await page.reload();
+    await pastTitle(page);
+    assert.equal(await page.evaluate(() => document.getElementById('download-screenshot').hidden), false);
+    // The page shrinks by a download bar's height, then has its room again.
+    for (const [height, scale] of [[830, 4], [770, 3], [830, 4]]) {
+      await page.setViewport({ width: 1280, height });
+      await nextFrame(page);
+      const { screen } = await boxes(page, '#screen');
+      assert.deepEqual([screen.width, screen.height], [320 * scale, 200 * scale], `1280x${height}`);
+    }
+    await page.setViewport({ width: 1024, height: 720 });
   });
 });
 
@@ -485,20 +561,25 @@ describe('the editor in the page', { timeout: 120000 }, () => {
     assert.equal(link.content, saved.toString('latin1'));
   });
 
-  it('keeps the whole picture above the links, at the largest whole scale that leaves them room', async () => {
-    for (const [width, height] of [[1280, 835], [1280, 840], [960, 600], [700, 450], [1920, 1080]]) {
+  it('keeps the picture at the largest whole scale of the page, the links under or beside it where there is room', async () => {
+    // [viewport, where the links go]: under the picture when it leaves them a line, else beside it
+    // when it leaves them a column, else nowhere until there is room.
+    const cases = [
+      [[1280, 835], 'under'], [[1920, 1080], 'under'], [[700, 450], 'under'],
+      [[1500, 800], 'beside'],
+      [[1280, 820], 'nowhere'], [[960, 600], 'nowhere'],
+    ];
+    for (const [[width, height], where] of cases) {
       await page.setViewport({ width, height });
-      await page.evaluate(() => new Promise(resolve => requestAnimationFrame(resolve)));   // past the resize event
-      const box = await page.evaluate(() => {
-        const c = document.getElementById('screen').getBoundingClientRect();
-        const bar = document.getElementById('files').getBoundingClientRect();
-        return { top: c.top, bottom: c.bottom, scale: c.width / 320, bartop: bar.top, barbottom: bar.bottom, page: innerHeight };
-      });
-      const room = height - (box.barbottom - box.bartop);
-      const want = Math.floor(Math.min(width / 320, room / 200));
-      assert.equal(box.scale, want, `${width}x${height}: scale`);
-      assert.ok(box.top >= 0 && box.bottom <= box.bartop && box.barbottom <= box.page,
-        `${width}x${height}: picture ${box.top}..${box.bottom}, links ${box.bartop}..${box.barbottom}`);
+      await nextFrame(page);
+      const { screen, links, view } = await boxes(page, '#screen', '#files');
+      const want = Math.floor(Math.min(width / 320, height / 200));
+      assert.equal(screen.width / 320, want, `${width}x${height}: scale`);
+      assert.equal(screen.height / 200, want, `${width}x${height}: scale`);
+      assert.ok(inside(screen, view), `${width}x${height}: the picture within the page`);
+      const placed = !links.width ? 'nowhere' : links.top >= screen.bottom ? 'under' : links.left >= screen.right ? 'beside' : 'over';
+      assert.equal(placed, where, `${width}x${height}: the links`);
+      if (links.width) assert.ok(inside(links, view), `${width}x${height}: the links within the page`);
     }
     await page.setViewport({ width: 1024, height: 720 });
   });
@@ -605,5 +686,260 @@ describe('options in the address', { timeout: 60000 }, () => {
       assert.doesNotMatch(await consoleText(page), /Startup/, query);
       await page.close();
     }
+  });
+});
+
+// ---------------------------------------------------------------- touch and gamepads
+// A phone's page, upright and on its side.
+const PHONE = { width: 390, height: 664, hasTouch: true, isMobile: true };
+const PHONESIDE = { width: 844, height: 390, hasTouch: true, isMobile: true };
+
+// A stand-in for the browser's gamepads, put in before the page loads: testPad(index, buttons
+// pressed, [stick x, stick y]) plugs in or sets a pad on the standard layout, testPad(index, null)
+// pulls it out. Full screen is only counted: `fullscreenAsked`.
+function fakeGamepads(page) {
+  return page.evaluateOnNewDocument(() => {
+    const pads = [];
+    window.testPad = (index, pressed = [], stick = [0, 0]) => {
+      pads[index] = pressed && {
+        id: 'Test pad', index, connected: true, mapping: 'standard', timestamp: performance.now(),
+        buttons: Array.from({ length: 17 }, (_, b) => ({ pressed: pressed.includes(b), touched: false, value: +pressed.includes(b) })),
+        axes: [...stick, 0, 0],
+      };
+    };
+    navigator.getGamepads = () => pads.slice();
+    window.fullscreenAsked = 0;
+    Element.prototype.requestFullscreen = () => {
+      window.fullscreenAsked++;
+      return Promise.resolve();
+    };
+  });
+}
+
+// The middle of each button of the on-screen pad, by the key it holds, and of the direction pad.
+function padPlaces(page) {
+  return page.evaluate(() => {
+    const at = {};
+    for (const b of document.querySelectorAll('#pad [data-key]')) {
+      const r = b.getBoundingClientRect();
+      at[b.dataset.key] = [r.left + r.width / 2, r.top + r.height / 2];
+    }
+    const d = document.getElementById('dpad').getBoundingClientRect();
+    at.middle = [d.left + d.width / 2, d.top + d.height / 2];
+    at.nearright = [d.left + 0.8 * d.width, d.top + 0.3 * d.height];   // between the arms, nearer Right
+    at.off = [d.left + d.width / 2, d.top - 40];                       // the stage above the pad
+    at.blank = [(d.right + document.getElementById('actions').getBoundingClientRect().left) / 2, at.middle[1]];
+    return at;
+  });
+}
+
+async function tap(page, [x, y]) {
+  await (await page.touchscreen.touchStart(x, y)).end();
+}
+
+describe('the on-screen pad and gamepads in the page', { timeout: 120000 }, () => {
+  let ref;
+  before(() => { ref = walk(); });
+
+  it('shows the pad on touch screens only, under the picture or beside it, with buttons for thumbs', async () => {
+    const desk = await open(await browser.createBrowserContext());
+    await pastTitle(desk);
+    assert.equal(await desk.$eval('#pad', p => p.hidden), true);
+    assert.ok(await desk.$$eval('#pad [data-key]', list => list.every(b => !b.getBoundingClientRect().width)), 'no button shown');
+    assert.equal((await boxes(desk, '#screen')).screen.width, 960);
+    await tap(desk, [20, 20]);
+    assert.equal(await desk.$eval('#pad', p => p.hidden), false, 'shown from the first touch on');
+    await desk.close();
+
+    const page = await open(await browser.createBrowserContext());
+    for (const [view, where] of [[PHONE, 'under'], [PHONESIDE, 'beside'], [PHONE, 'under']]) {
+      await page.setViewport(view);
+      if (where === 'under' && !(await page.evaluate(() => document.body.classList.contains('screen')))) {
+        await waitForConsole(page, 'Press Space');
+        await page.keyboard.press('Space');
+        await waitForPicture(page, path.join(ref, 'title.png'));
+      }
+      await nextFrame(page);
+      const b = await boxes(page, '#screen', '#dpad', '#actions', '.up', '.down', '.left', '.right', '.space', '.esc');
+      const name = `${view.width}x${view.height}`;
+      assert.equal(b.screen.width, 320, `${name}: the picture at the whole scale that fits beside the pad`);
+      for (const part of ['screen', 'dpad', 'actions']) assert.ok(inside(b[part], b.view), `${name}: ${part} within the page`);
+      for (const button of ['up', 'down', 'left', 'right', 'space', 'esc']) {
+        assert.ok(b[button].width >= 48 && b[button].height >= 48, `${name}: ${button} is ${b[button].width}x${b[button].height}`);
+        assert.ok(!overlap(b[button], b.screen), `${name}: ${button} off the picture`);
+      }
+      if (where === 'under') assert.ok(b.dpad.top >= b.screen.bottom && b.actions.top >= b.screen.bottom, `${name}: under`);
+      else assert.ok(b.dpad.right <= b.screen.left && b.actions.left >= b.screen.right, `${name}: beside`);
+    }
+    await page.close();
+  });
+
+  it('plays the demo by touch as by the keys: Space by its button, a walk held on the direction pad', async () => {
+    const page = await open(await browser.createBrowserContext(), '?seed=1');
+    await page.setViewport(PHONE);
+    await waitForConsole(page, 'Press Space');
+    const at = await padPlaces(page);
+    for (const picture of ['title', 'message1', 'message2', 'village']) {
+      await tap(page, at.Space);
+      await waitForPicture(page, path.join(ref, picture + '.png'));
+    }
+    // A second finger comes and goes on the pad beside the buttons while the first holds Right.
+    const walking = await page.touchscreen.touchStart(...at.ArrowRight);
+    await pause(1000);
+    await tap(page, at.blank);
+    await pause(2000);
+    await walking.end();
+    await waitForPicture(page, path.join(ref, 'walked.png'));
+    await page.close();
+  });
+
+  it('plays the demo with a gamepad plugged in while the page runs: A and B as Space, the stick as the arrows', async () => {
+    const page = await (await browser.createBrowserContext()).newPage();
+    await fakeGamepads(page);
+    await page.goto(base + '?seed=1');
+    await waitForConsole(page, 'Press Space');
+    const press = async button => {
+      await page.evaluate(b => testPad(0, [b]), button);
+      await nextFrame(page);
+      await page.evaluate(() => testPad(0));
+      await nextFrame(page);
+    };
+    for (const [button, picture] of [[0, 'title'], [0, 'message1'], [1, 'message2'], [0, 'village']]) {
+      await press(button);
+      await waitForPicture(page, path.join(ref, picture + '.png'));
+    }
+    await page.evaluate(() => testPad(0, [], [0.9, 0.1]));
+    await pause(3000);
+    await page.evaluate(() => testPad(0));
+    await waitForPicture(page, path.join(ref, 'walked.png'));
+    await page.close();
+  });
+});
+
+describe('the page while its data loads, and the pads\' keys', { timeout: 60000 }, () => {
+  // A phone's page whose game data stops halfway: the program does not start, and the keys the
+  // pads send are seen as the game would see them, in `keyLog`.
+  let page, release, at;
+
+  before(async () => {
+    release = holdFile('vokulo.data');
+    page = await (await browser.createBrowserContext()).newPage();
+    await fakeGamepads(page);
+    await page.setViewport(PHONE);
+    await page.goto(base);
+    await page.evaluate(() => {
+      window.keyLog = [];
+      for (const type of ['keydown', 'keyup']) addEventListener(type, e => keyLog.push(type.slice(3) + ' ' + e.code));
+    });
+    at = await padPlaces(page);
+  });
+
+  after(async () => {
+    release();
+    await page.close();
+  });
+
+  it('shows how far the data has come as a bar in the console\'s letters and colours, not as byte counts', async () => {
+    await page.waitForFunction(() => document.getElementById('progress').value >= 0.5);
+    const shown = await page.evaluate(() => {
+      const bar = document.getElementById('progress'), box = document.getElementById('loading');
+      return { value: bar.value, text: box.textContent.trim(), color: getComputedStyle(box).color, width: bar.getBoundingClientRect().width };
+    });
+    assert.ok(Math.abs(shown.value - 0.5) < 0.01, `the bar at ${shown.value}`);
+    assert.equal(shown.text, 'Loading… 50%');
+    assert.equal(shown.color, 'rgb(170, 170, 170)');
+    assert.ok(shown.width >= 100, 'a bar to see');
+  });
+
+  // Each case is a row of steps, each with the keys it sends: `down CODE`, `up CODE`.
+  async function play(cases, step) {
+    for (const [name, steps] of cases) {
+      const state = {};
+      for (const [i, [what, keys]] of steps.entries()) {
+        await step(state, ...what);
+        await nextFrame(page);
+        assert.deepEqual(await page.evaluate(() => keyLog.splice(0)), keys, `${name}, step ${i + 1} (${what.join(' ')})`);
+      }
+    }
+  }
+
+  const blur = () => page.evaluate(() => window.dispatchEvent(new Event('blur')));
+
+  it('holds a key while a touch is on its button, and lets go when the touch ends, leaves the pad or is cancelled', async () => {
+    const cases = [
+      ['a tap', [[['touch', 1, 'Space'], ['down Space']], [['lift', 1], ['up Space']]]],
+      ['a slide from arm to arm, off the pad and back', [
+        [['touch', 1, 'ArrowRight'], ['down ArrowRight']],
+        [['slide', 1, 'ArrowUp'], ['up ArrowRight', 'down ArrowUp']],
+        [['slide', 1, 'off'], ['up ArrowUp']],
+        [['slide', 1, 'ArrowUp'], ['down ArrowUp']],
+        [['lift', 1], ['up ArrowUp']]]],
+      ['the direction pad\'s dead middle, then between two arms', [
+        [['touch', 1, 'middle'], []],
+        [['slide', 1, 'nearright'], ['down ArrowRight']],
+        [['lift', 1], ['up ArrowRight']]]],
+      ['walking while Space is pressed', [
+        [['touch', 1, 'ArrowRight'], ['down ArrowRight']],
+        [['touch', 2, 'Space'], ['down Space']],
+        [['lift', 2], ['up Space']],
+        [['lift', 1], ['up ArrowRight']]]],
+      ['two fingers on one button', [
+        [['touch', 1, 'Escape'], ['down Escape']],
+        [['touch', 2, 'Escape'], ['down Escape']],
+        [['lift', 1], []],
+        [['lift', 2], ['up Escape']]]],
+      ['a touch the browser cancels', [[['cancellable', 'ArrowLeft'], ['down ArrowLeft']], [['cancel'], ['up ArrowLeft']]]],
+      ['the page losing focus', [
+        [['touch', 1, 'ArrowDown'], ['down ArrowDown']],
+        [['blur'], ['up ArrowDown']],
+        [['slide', 1, 'ArrowUp'], []],
+        [['lift', 1], []]]],
+      ['the keyboard holding the key first', [
+        [['key', 'down', 'ArrowRight'], ['down ArrowRight']],
+        [['touch', 1, 'ArrowRight'], ['down ArrowRight']],
+        [['lift', 1], []],
+        [['key', 'up', 'ArrowRight'], ['up ArrowRight']]]],
+      ['the keyboard letting go first', [
+        [['touch', 1, 'ArrowRight'], ['down ArrowRight']],
+        [['key', 'down', 'ArrowRight'], ['down ArrowRight']],
+        [['key', 'up', 'ArrowRight'], []],
+        [['lift', 1], ['up ArrowRight']]]],
+    ];
+    // A touch the browser cancels is sent by a session of the test's own, which can cancel it.
+    const cdp = await page.createCDPSession();
+    const cdpTouch = (type, points) => cdp.send('Input.dispatchTouchEvent', { type, touchPoints: points });
+    await play(cases, async (fingers, verb, a, b) => {
+      if (verb === 'touch') fingers[a] = await page.touchscreen.touchStart(...at[b]);
+      else if (verb === 'slide') await fingers[a].move(...at[b]);
+      else if (verb === 'lift') await fingers[a].end();
+      else if (verb === 'cancellable') await cdpTouch('touchStart', [{ x: at[a][0], y: at[a][1], id: 1 }]);
+      else if (verb === 'cancel') await cdpTouch('touchCancel', []);
+      else if (verb === 'blur') await blur();
+      else await page.keyboard[a](b);
+    });
+    assert.equal(await page.$$eval('#pad .held', list => list.length), 0, 'no button left lit');
+  });
+
+  it('plays the keys of gamepads as the window does, the stick with its dead zone', async () => {
+    const cases = [
+      ['A and B', [[[0, [0]], ['down Space']], [[0, [0, 1]], ['down Space']], [[0, [1]], []], [[0, []], ['up Space']]]],
+      ['the D-pad', [[[0, [12]], ['down ArrowUp']], [[0, [12, 15]], ['down ArrowRight']], [[0, [13]], ['up ArrowUp', 'down ArrowDown', 'up ArrowRight']],
+        [[0, [14]], ['up ArrowDown', 'down ArrowLeft']], [[0, []], ['up ArrowLeft']]]],
+      ['Start held as Esc', [[[0, [9]], ['down Escape']], [[0, []], ['up Escape']]]],
+      ['Back for full screen', [[[0, [8]], []], [[0, []], []]]],
+      ['the stick: held past 16000 of 32767, let go within 12000', [
+        [[0, [], [0.48, 0]], []], [[0, [], [0.49, 0]], ['down ArrowRight']], [[0, [], [0.37, 0]], []],
+        [[0, [], [0.36, 0]], ['up ArrowRight']], [[0, [], [-0.6, -0.6]], ['down ArrowLeft', 'down ArrowUp']],
+        [[0, [], [0, 0.9]], ['up ArrowLeft', 'up ArrowUp', 'down ArrowDown']], [[0, []], ['up ArrowDown']]]],
+      ['two pads on one key', [[[0, [0]], ['down Space']], [[1, [1]], ['down Space']], [[0, []], []], [[1, []], ['up Space']], [[1, null], []]]],
+      ['a pad pulled out while held', [[[0, [], [1, 0]], ['down ArrowRight']], [[0, null], ['up ArrowRight']], [[0, []], []]]],
+      ['the page losing focus', [
+        [[0, [0]], ['down Space']], [['blur'], ['up Space']], [[0, [0]], []], [[0, []], []], [[0, [0]], ['down Space']], [[0, []], ['up Space']]]],
+    ];
+    await play(cases, async (_, index, ...pad) => {
+      if (index === 'blur') await blur();
+      else await page.evaluate((i, p) => testPad(i, ...p), index, pad);
+    });
+    assert.equal(await page.evaluate(() => fullscreenAsked), 1);
   });
 });
