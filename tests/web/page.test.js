@@ -36,7 +36,9 @@ function findChromium() {
 
 const TYPES = { '.html': 'text/html', '.js': 'text/javascript', '.css': 'text/css', '.wasm': 'application/wasm' };
 
-// Files the server holds back, by name: the first half is sent at once, the rest when released.
+// Files the server holds back, by name: the first half is sent at once and one more byte a moment
+// later (a browser tells of a download's progress at most every 50 ms, and only as data comes, so
+// that byte's event tells of the whole half), the rest when released.
 const heldFiles = new Map();             // name -> promise of its release
 
 function holdFile(name) {
@@ -70,8 +72,10 @@ function serve(root) {
         res.end(data);
         return;
       }
-      res.write(data.subarray(0, data.length >> 1));
-      held.then(() => res.end(data.subarray(data.length >> 1)));
+      const half = data.length >> 1;
+      res.write(data.subarray(0, half));
+      setTimeout(() => res.write(data.subarray(half, half + 1)), 200);
+      held.then(() => setTimeout(() => res.end(data.subarray(half + 1)), 200));
     });
   });
   return new Promise(resolve => server.listen(0, '127.0.0.1', () => resolve(server)));
