@@ -1,5 +1,5 @@
-// Benchmarks of the scripts: the field reader against fread of the same file, and an event at the
-// end of a long script against one at the end of a short one.
+// Benchmarks of the scripts: the field reader and the block index against fread of the same file,
+// and an event at the end of a long script against one at the end of a short one.
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -62,7 +62,7 @@ struct scriptfolder {
     }
 };
 
-// One fread of the whole 100,000-line script into memory: the baseline of the scans.
+// One fread of the whole 100,000-line script into memory: the baseline of the reads.
 struct wholeread {
     std::vector<char> bytes;
     wholeread() {
@@ -94,19 +94,6 @@ void versusfread(benchmark::State &state, Op op) {
     state.counters["MB_per_s"] = whole.megabytes() / (state.counters["op_us"] * 1e-6);
 }
 
-// The scan that builds the block index of the 100,000-line script, as the index build makes it:
-// every "TAG" and "ENDSCRIPT" field with the name after each "TAG" (findfields passes over the
-// lines that hold neither), beside one fread of the whole file into memory (target under 4x).
-void BM_fieldscan_vs_fread(benchmark::State &state) {
-    static const std::string_view KEYWORDS[] = {"TAG", "ENDSCRIPT"};
-    versusfread(state, [](vk::reader &r) {
-        vk::fieldfinds found;
-        vk::findfields(r, KEYWORDS, 2, 1u, found);
-        benchmark::DoNotOptimize(found.list.data());
-    });
-}
-BENCHMARK(BM_fieldscan_vs_fread)->UseManualTime()->Unit(benchmark::kMicrosecond);
-
 // Every field of the same script read as text, one readtextview after another, beside the same
 // fread (no target: the reader's own pace, field by field).
 void BM_everyfield_vs_fread(benchmark::State &state) {
@@ -116,8 +103,9 @@ void BM_everyfield_vs_fread(benchmark::State &state) {
 }
 BENCHMARK(BM_everyfield_vs_fread)->UseManualTime()->Unit(benchmark::kMicrosecond);
 
-// The whole block index of the same script built, the scan and the table of its 13,400 names,
-// beside the same fread (no target: what a first event in the file, or one after an edit, costs).
+// The whole block index of the same script built, the read of every field and the table of its
+// 13,400 blocks, beside the same fread: what a first event in the file, or one after an edit,
+// costs (target: op_us under 10,000).
 void BM_blockindex_vs_fread(benchmark::State &state) {
     versusfread(state, [](vk::reader &r) {
         vk::blockindex ix;

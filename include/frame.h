@@ -115,26 +115,17 @@ void resetall();                         // every global at its start value: the
 // ---------------------------------------------------------------- text field reader
 constexpr size_t READCHUNK = 65536;      // bytes a reader takes from its file at a time
 
-// Frees a reader's buffer, which lies somewhere inside the block it was made in.
-struct bufferblock {
-    char *block = nullptr;
-    void operator()(char *) const { delete[] block; }
-};
-
 // One file (or text) read as a stream of fields through a buffer of the reader's own.
 struct reader {
     FILE *file = nullptr;                // nullptr when the open failed, or for a text in memory
     bool open = false;                   // a file was opened, or a text is held
     bool ended = false;                  // the file has nothing more to give
     bool failed = false;                 // a read from the file failed
-    bool quoted = false;                 // quoting state inside the current field
-    std::unique_ptr<char[], bufferblock> buffer;   // bytes taken from the file
-    std::unique_ptr<uint64_t[]> stops;   // bit i set: buffer[i] is a comma, CR, LF or double quote
-    size_t markedwords = 0;              // words of stops worked out for the bytes held
+    std::unique_ptr<char[]> buffer;      // bytes taken from the file
     size_t capacity = 0;                 // size of buffer
     size_t pos = 0, len = 0;             // next byte to read, bytes held
     long long base = 0;                  // file offset of buffer[0]
-    std::string scratch;                 // a field as collected when the file does not hold it as it is
+    std::string field;                   // room for the longest field: the one read last
 };
 
 reader openread(const std::string &path);   // path is basepath-style, "\" separated
@@ -144,121 +135,13 @@ int32_t readnumber(reader &r);
 bool atend(reader &r);
 void closeread(reader &r);
 
-// The next field exactly as readtext gives it, without a copy where the file holds it as it is;
-// valid until the next operation on the reader.
+// The next field exactly as readtext gives it, without a copy; valid until the next operation
+// on the reader.
 std::string_view readtextview(reader &r);
 bool readfailed(reader &r);              // the open, or a read of the file, failed
 long long readoffset(const reader &r);   // byte offset of the read position in the file
 long long fieldoffset(reader &r);        // skips what the next read skips first; the offset then
 bool seekread(reader &r, long long offset);   // reading goes on at that byte offset of the file
-// Reads fields as readtext would until one equals one of the n words (each of two characters or
-// more, none holding a double quote) and gives its index, or -1 when the file ends first; the
-// read position is then just after that field, and `start` holds where the field began (as
-// fieldoffset would have said). Lines that hold no word, quotes left out, are passed over whole.
-int findfield(reader &r, const std::string_view *words, int n, long long &start);
-// A field findfields found: which word, where it began and the read position after it; for a
-// followed word, where the field read after it (as readtext gives it) lies in the list's names,
-// and whether the file then had nothing more.
-struct fieldfind {
-    long long start = 0, after = 0;
-    size_t nextat = 0;
-    uint32_t nextsize = 0;
-    int word = -1;
-    bool ended = false;
-};
-// An allocator that leaves the elements it makes room for as they were: the room findfields
-// makes for names in advance is then not zeroed first, only to be written over.
-template <class T>
-struct uninitialised : std::allocator<T> {
-    template <class U>
-    struct rebind {
-        using other = uninitialised<U>;
-    };
-    uninitialised() = default;
-    template <class U>
-    uninitialised(const uninitialised<U> &) {}
-    template <class U>
-    void construct(U *p) {
-        ::new (static_cast<void *>(p)) U;
-    }
-    template <class U, class... A>
-    void construct(U *p, A &&...a) {
-        ::new (static_cast<void *>(p)) U(std::forward<A>(a)...);
-    }
-};
-// The list of a file's finds: a vector's reading side, and room that findfields fills in place
-// (`room`, then `took` for the finds written there), so that the scan's own position in it is not
-// a vector's, read back from memory after every store.
-class findlist {
-public:
-    findlist() = default;
-    findlist(findlist &&o) noexcept : items(std::move(o.items)), count(std::exchange(o.count, 0)), cap(std::exchange(o.cap, 0)) {}
-    findlist &operator=(findlist &&o) noexcept {
-        items = std::move(o.items);
-        count = std::exchange(o.count, 0);
-        cap = std::exchange(o.cap, 0);
-        return *this;
-    }
-    size_t size() const { return count; }
-    size_t capacity() const { return cap; }
-    fieldfind *data() { return items(); }
-    const fieldfind *data() const { return items(); }
-    fieldfind *begin() { return data(); }
-    fieldfind *end() { return data() + count; }
-    const fieldfind *begin() const { return data(); }
-    const fieldfind *end() const { return data() + count; }
-    const fieldfind &operator[](size_t i) const { return data()[i]; }
-    const fieldfind &front() const { return data()[0]; }
-    const fieldfind &back() const { return data()[count - 1]; }
-    // Room for n finds in all, those held kept.
-    void reserve(size_t n) {
-        if (n <= cap) return;
-        storage grown(n);
-        if (count > 0) std::memcpy(static_cast<void *>(grown()), items(), count * sizeof(fieldfind));
-        items = std::move(grown);
-        cap = n;
-    }
-    fieldfind &emplace_back() {
-        if (count == cap) reserve(std::max<size_t>(16, cap * 2));
-        return *::new (static_cast<void *>(items() + count++)) fieldfind();
-    }
-    // The room after the finds held, up to the capacity; `took` counts the n finds made there
-    // (each made by a placement new) into the list.
-    fieldfind *room() { return items() + count; }
-    void took(size_t n) { count += n; }
-
-private:
-    // Bytes for finds not made yet, with their alignment.
-    struct storage {
-        std::unique_ptr<unsigned char[]> bytes;
-        storage() = default;
-        explicit storage(size_t n) : bytes(new unsigned char[n * sizeof(fieldfind)]) {}
-        fieldfind *operator()() const { return reinterpret_cast<fieldfind *>(bytes.get()); }
-    };
-    storage items;
-    size_t count = 0, cap = 0;
-};
-// The finds of one file, with the fields read after followed words one after another in `names`.
-struct fieldfinds {
-    findlist list;
-    std::vector<char, uninitialised<char>> names;
-    std::string_view next(const fieldfind &f) const { return std::string_view(names.data(), names.size()).substr(f.nextat, f.nextsize); }
-};
-// Every field findfield would give, one call after another, to the end of the file, in one pass
-// over each chunk; after a word whose bit is set in `follow`, the next field is read as well, as
-// a readtext after that findfield would. The read position is then at the end of the file.
-void findfields(reader &r, const std::string_view *words, int n, unsigned follow, fieldfinds &out);
-// Whether the reader uses the processor's wide compare instructions where it has them (on at
-// start; tests turn it off to check the byte-by-byte reading gives the same).
-extern bool widereading;
-// Whether the wide scan puts its masks together by the processor's three-input logic where it
-// has it (on at start; tests turn it off to check the AVX2 form gives the same).
-extern bool widelogic;
-// The chunk findfields reads a file in (SCANCHUNK at start; tests set others to place its edges):
-// a scan of a whole file takes fewer, larger reads than a reader's own READCHUNK, and the reader
-// has its own buffer again after.
-constexpr size_t SCANCHUNK = 262144;
-extern size_t scanchunk;
 
 // ---------------------------------------------------------------- field writer
 std::string textfield(const std::string &text);   // a field readtext gives back as text

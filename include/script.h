@@ -1,6 +1,7 @@
 // Scripts and dialogue: the interpreter, flags and conditions, the text box, choices.
 #pragma once
 #include <array>
+#include <cstddef>
 #include <cstdint>
 #include <map>
 #include <string>
@@ -29,9 +30,9 @@ struct blockrun {
 extern blockrun lastblock;               // for the debug view
 
 // ---------------------------------------------------------------- block index of script files
-// Where the blocks of a script file start: the first block of each name with its place.
+// Where the blocks of a script file start, as a search from the file's start finds them.
 struct blockplace {
-    size_t order = 0;            // blocks before it in the file
+    std::string name;            // the field after its "TAG"
     long long tag = 0;           // byte offset of its "TAG" field
     long long after = 0;         // byte offset just after its name
 };
@@ -43,10 +44,9 @@ struct filestamp {
 };
 struct blockindex {
     filestamp stamp;             // the file the index was built from
-    std::unordered_map<std::string, blockplace> first;   // first block of each name
-    size_t beforeendscript = 0;  // blocks before the first "ENDSCRIPT" field (SIZE_MAX: none)
-    std::string lastname;        // the file's last block, looked at again when a name is missing
-    blockplace last;
+    std::vector<blockplace> blocks;   // every block, in file order
+    std::unordered_map<std::string, size_t> first;   // first block of each name, by its place in blocks
+    size_t beforeendscript = SIZE_MAX;   // blocks before the first "ENDSCRIPT" field; SIZE_MAX: none
 };
 extern std::map<std::string, blockindex> blockindexes;   // by script path
 struct reader;

@@ -1,6 +1,7 @@
 // Start-up globals, the pacing routines and the text field reader.
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <chrono>
 #include <climits>
 #include <cstdio>
@@ -15,11 +16,14 @@
 #include "world.h"
 #include "frame.h"
 #include "gfx.h"
+#include "plainreader.h"
 #include "testsupport.h"
 #include "timedinput.h"
 
 using namespace vk;
 using vkt::enginetest;
+namespace plain = vkt::plain;
+using plain::randomfields;
 
 // ---------------------------------------------------------------- field reader
 
@@ -99,107 +103,10 @@ TEST_F(fieldreader, a_file_that_fails_to_open_reads_as_empty) {
 
 // ---------------------------------------------------------------- the reader against the plain one
 
-// The field reader as it first stood: one locked getc at a time, ungetc to look ahead. Every read
-// of the buffered reader must give what this one gives, from the same bytes.
-namespace plain {
-
-struct reader {
-    FILE *file = nullptr;
-    bool quoted = false;
-};
-
-void dropafterquote(FILE *f) {
-    int c;
-    while ((c = std::getc(f)) != EOF)
-        if (c == ',' || c == '\n' || c == '\r') return;
-}
-
-std::string readfield(reader &r, size_t limit, bool number) {
-    if (!r.file) return "";
-    FILE *f = r.file;
-    int c;
-    do c = std::getc(f);
-    while (c == ' ' || c == '\t' || c == '\r' || c == '\n');
-    if (c == EOF) return "";
-    std::ungetc(c, f);
-    std::string out;
-    r.quoted = false;
-    while (out.size() < limit) {
-        c = std::getc(f);
-        if (c == EOF || c == '\n') break;
-        if (c == '\r') {
-            int d = std::getc(f);
-            if (d != '\n' && d != EOF) std::ungetc(d, f);
-            break;
-        }
-        if (c == '"') {
-            if (r.quoted && !number) {
-                dropafterquote(f);
-                break;
-            }
-            r.quoted = !r.quoted;
-            continue;
-        }
-        if (c == ',' && !r.quoted) break;
-        if (c == ' ' || c == '\t') {
-            if (out.empty()) continue;
-            if (number && !r.quoted) break;
-        }
-        out += static_cast<char>(c);
-    }
-    r.quoted = false;
-    return out;
-}
-
-std::string readtext(reader &r) { return readfield(r, TEXTFIELDMAX, false); }
-
-int32_t readnumber(reader &r) {
-    std::string s = readfield(r, NUMBERFIELDMAX, true);
-    size_t i = 0;
-    bool negative = false;
-    if (i < s.size() && (s[i] == '+' || s[i] == '-')) negative = s[i++] == '-';
-    long long v = 0;
-    for (; i < s.size() && s[i] >= '0' && s[i] <= '9'; ++i) v = v * 10 + (s[i] - '0');
-    if (negative) v = -v;
-    if (v > INT32_MAX) v = INT32_MAX;
-    if (v < INT32_MIN) v = INT32_MIN;
-    return static_cast<int32_t>(v);
-}
-
-bool atend(reader &r) {
-    if (!r.file) return true;
-    int c = std::getc(r.file);
-    if (c == EOF) return true;
-    std::ungetc(c, r.file);
-    return false;
-}
-
-}  // namespace plain
-
-// Random text made of the characters the field rules care about, with runs of letters and digits
-// around the 1024 and 11 character limits.
-std::string randomfields(std::mt19937 &gen, size_t size) {
-    static const char alphabet[] = "aab7-+  \t,,,\"\"\r\n\nTAG";
-    std::uniform_int_distribution<int> pick(0, sizeof alphabet - 2), kind(0, 99), run(1, 40);
-    std::string s;
-    while (s.size() < size) {
-        int k = kind(gen);
-        if (k < 2)
-            s.append(1018 + run(gen) % 12, 'x');   // a text field near the 1024 limit
-        else if (k < 6)
-            s.append(8 + run(gen) % 6, '9');       // a number field near the 11 limit
-        else if (k < 20)
-            s.append(run(gen), 'q');
-        else
-            s += alphabet[pick(gen)];
-    }
-    s.resize(size);
-    return s;
-}
-
 // Reads the same file with both readers by a random sequence of reads, checking every result and
-// the read position; now and then the buffered reader is replaced by a fresh one that goes on
-// from its read position, which must carry everything a reader needs.
+// the read position; now and then both go on from a place sought near the read position (inside
+// the bytes held or not, in the middle of a field or not), or the buffered reader is replaced by
+// a fresh one that goes on from its read position, which must carry everything a reader needs.
 void comparereaders(const std::string &content, std::mt19937 &gen, bool intext, bool textonly = false) {
     vkt::writefile("KARVELT\\r.txt", content);
     plain::reader p;
@@ -207,6 +114,8 @@ void comparereaders(const std::string &content, std::mt19937 &gen, bool intext, 
     ASSERT_NE(p.file, nullptr);
     reader r = intext ? openreadtext(content) : openread("KARVELT\\r.txt");
     std::uniform_int_distribution<int> op(0, textonly ? 59 : 99);
+    std::uniform_int_distribution<long long> near(-1500, 1500);
+    const long long size = static_cast<long long>(content.size());
     for (int step = 0; step < 2000000; ++step) {
         int o = op(gen);
         if (o < 40) {
@@ -215,8 +124,14 @@ void comparereaders(const std::string &content, std::mt19937 &gen, bool intext, 
             ASSERT_EQ(readtextview(r), plain::readtext(p)) << "step " << step;
         } else if (o < 85) {
             ASSERT_EQ(readnumber(r), plain::readnumber(p)) << "step " << step;
-        } else if (o < 97) {
+        } else if (o < 90) {
             ASSERT_EQ(atend(r), plain::atend(p)) << "step " << step;
+        } else if (o < 95) {
+            ASSERT_EQ(fieldoffset(r), plain::fieldstart(p)) << "step " << step;
+        } else if (o < 97) {
+            long long at = std::clamp(readoffset(r) + near(gen), 0LL, size);
+            ASSERT_TRUE(seekread(r, at)) << "step " << step;
+            ASSERT_EQ(std::fseek(p.file, at, SEEK_SET), 0);
         } else if (!intext) {
             long long at = readoffset(r);
             closeread(r);
@@ -263,284 +178,6 @@ TEST_F(fieldreader, a_text_in_memory_reads_as_the_same_file_would) {
         comparereaders(randomfields(gen, static_cast<size_t>(i) * 7), gen, true);
         if (HasFatalFailure()) return;
     }
-}
-
-// Every read from a file goes to a place in memory in line with the file offset it reads from
-// (the same place in a 64-byte line), whatever was read or sought before: some processors copy
-// between unlike places many times slower.
-TEST_F(fieldreader, reads_go_to_places_in_line_with_their_file_offsets) {
-    std::mt19937 gen(11);
-    std::string content = randomfields(gen, 3 * READCHUNK + 1023);
-    vkt::writefile("KARVELT\\f.txt", content);
-    auto inline64 = [](const reader &r) {
-        return r.len == 0 || (reinterpret_cast<uintptr_t>(r.buffer.get()) - static_cast<uintptr_t>(r.base)) % 64 == 0;
-    };
-    reader r = openread("KARVELT\\f.txt");
-    for (int i = 0; !atend(r); ++i) {
-        readtext(r);
-        ASSERT_TRUE(inline64(r)) << "after field " << i << ", at " << readoffset(r);
-    }
-    std::uniform_int_distribution<long long> anywhere(0, static_cast<long long>(content.size()));
-    for (int i = 0; i < 300; ++i) {
-        long long at = anywhere(gen);
-        ASSERT_TRUE(seekread(r, at));
-        readtext(r);
-        readnumber(r);
-        ASSERT_TRUE(inline64(r)) << "after a seek to " << at;
-    }
-    // A scan in chunks of its own, from places held and not held.
-    const std::string_view words[] = {"TAG"};
-    for (long long at : {0LL, 7LL, static_cast<long long>(READCHUNK) + 5, static_cast<long long>(content.size()) - 100}) {
-        ASSERT_TRUE(seekread(r, at));
-        readtext(r);
-        fieldfinds found;
-        findfields(r, words, 1, 1u, found);
-        ASSERT_TRUE(seekread(r, at + 1));
-        readtext(r);
-        ASSERT_TRUE(inline64(r)) << "after a scan from " << at;
-    }
-    closeread(r);
-}
-
-// A find as plain reading gives it: the word, where its field began, the field after a followed
-// word, the read position after them and whether the file then ended.
-struct plainfind {
-    int word = -1;
-    long long start = 0;
-    std::string next;
-    long long after = 0;
-    bool ended = false;
-};
-
-// The fields of a file equal to one of the words, with their starts and the read position after
-// each, as plain reading gives them; after a followed word, the field after it as well.
-std::vector<plainfind> plainfinds(const std::string &path, const std::vector<std::string> &words, unsigned follow = 0) {
-    std::vector<plainfind> found;
-    plain::reader p;
-    p.file = std::fopen(vk::hostpath(path).c_str(), "rb");
-    while (!plain::atend(p)) {
-        int c;
-        while ((c = std::getc(p.file)) == ' ' || c == '\t' || c == '\r' || c == '\n') {
-        }
-        if (c != EOF) std::ungetc(c, p.file);
-        long long start = std::ftell(p.file);
-        std::string f = plain::readtext(p);
-        for (size_t k = 0; k < words.size(); ++k) {
-            if (f != words[k]) continue;
-            plainfind hit;
-            hit.word = static_cast<int>(k);
-            hit.start = start;
-            if (follow >> k & 1) hit.next = plain::readtext(p);
-            hit.after = std::ftell(p.file);
-            hit.ended = plain::atend(p);
-            found.push_back(hit);
-            break;
-        }
-    }
-    std::fclose(p.file);
-    return found;
-}
-
-// Words in every disguise a field can give them: whole, quoted, spelt across a quote, with
-// letters, blanks or NUL bytes around, split by the length limit.
-std::string wordyfields(std::mt19937 &gen, size_t size) {
-    static const std::string pieces[] = {"TAG", "ENDSCRIPT", "\"TAG\"", "T\"AG\"", "TA\"G", "xTAG", "TAGx", " TAG",
-                                         "TAG ", "\"  ENDSCRIPT\"", "END\"SCRIPT", "ENDSCRIP", "TA", "STAGE",
-                                         "\"a,TAG,b\"", "\"\"", std::string("TAG\0", 4), std::string("\0TAG", 4),
-                                         "TAG\r\n", "TAG,TAG,", "ENDTAG\r\n"};
-    std::uniform_int_distribution<int> pick(0, std::size(pieces) - 1), kind(0, 99);
-    std::string s;
-    while (s.size() < size) {
-        int k = kind(gen);
-        if (k < 40)
-            s += pieces[pick(gen)];
-        else if (k < 41)
-            s += std::string(1021 + k % 4, 'x') + "TAG";   // the limit splits before the word
-        else
-            s += randomfields(gen, 1 + k % 6);
-    }
-    s.resize(size);
-    return s;
-}
-
-// findfield gives the words' fields in the order, at the places and with the read positions that
-// reading every field gives, and -1 at the end; findfields gives all of them at once, with and
-// without the field after the first word.
-void comparefinds(const std::string &content, const std::vector<std::string> &words) {
-    vkt::writefile("KARVELT\\f.txt", content);
-    std::vector<plainfind> expected = plainfinds("KARVELT\\f.txt", words);
-    std::vector<std::string_view> views(words.begin(), words.end());
-    reader r = openread("KARVELT\\f.txt");
-    for (size_t i = 0; i <= expected.size(); ++i) {
-        long long start = -1;
-        int k = findfield(r, views.data(), static_cast<int>(views.size()), start);
-        if (i == expected.size()) {
-            ASSERT_EQ(k, -1) << "find " << i;
-            ASSERT_EQ(readoffset(r), static_cast<long long>(content.size())) << "find " << i;
-            break;
-        }
-        ASSERT_EQ(k, expected[i].word) << "find " << i;
-        ASSERT_EQ(start, expected[i].start) << "find " << i;
-        ASSERT_EQ(readoffset(r), expected[i].after) << "find " << i;
-    }
-    closeread(r);
-    for (unsigned follow : {0u, 1u}) {
-        std::vector<plainfind> all = plainfinds("KARVELT\\f.txt", words, follow);
-        reader rr = openread("KARVELT\\f.txt");
-        fieldfinds found;
-        findfields(rr, views.data(), static_cast<int>(views.size()), follow, found);
-        const findlist &got = found.list;
-        ASSERT_EQ(readoffset(rr), static_cast<long long>(content.size())) << "follow " << follow;
-        closeread(rr);
-        ASSERT_EQ(got.size(), all.size()) << "follow " << follow;
-        for (size_t i = 0; i < all.size(); ++i) {
-            SCOPED_TRACE("follow " + std::to_string(follow) + ", find " + std::to_string(i));
-            ASSERT_EQ(got[i].word, all[i].word);
-            ASSERT_EQ(got[i].start, all[i].start);
-            ASSERT_EQ(found.next(got[i]), all[i].next);
-            ASSERT_EQ(got[i].after, all[i].after);
-            ASSERT_EQ(got[i].ended, all[i].ended);
-        }
-    }
-}
-
-// Every way of reading: with the processor's wide compares, where it has them, their masks put
-// together by three-input logic or by AVX2 alone, and byte by byte.
-enum readingway { WIDE, WIDEAVX2, BYTEWISE };
-class findingfields : public fieldreader, public testing::WithParamInterface<readingway> {
-protected:
-    void SetUp() override {
-        fieldreader::SetUp();
-        widereading = GetParam() != BYTEWISE;
-        widelogic = GetParam() == WIDE;
-    }
-};
-INSTANTIATE_TEST_SUITE_P(reading, findingfields, testing::Values(WIDE, WIDEAVX2, BYTEWISE),
-                         [](const testing::TestParamInfo<readingway> &p) {
-                             return p.param == WIDE ? "wide" : p.param == WIDEAVX2 ? "wideavx2" : "bytewise";
-                         });
-
-TEST_P(findingfields, find_what_reading_every_field_finds) {
-    std::mt19937 gen(31337);
-    const std::vector<std::string> keywords = {"TAG", "ENDSCRIPT"};
-    std::uniform_int_distribution<int> small(0, 600);
-    for (int i = 0; i < 2000; ++i) {
-        SCOPED_TRACE("file " + std::to_string(i));
-        comparefinds(wordyfields(gen, small(gen)), keywords);
-        if (HasFatalFailure()) return;
-    }
-    // Files over one chunk or several, with findfields reading in the scan's chunks, in the
-    // reader's own, and in small ones of a size no stretch divides.
-    for (size_t chunk : {SCANCHUNK, READCHUNK, size_t{5001}}) {
-        scanchunk = chunk;
-        for (size_t size : {READCHUNK - 3, READCHUNK + 5, 3 * READCHUNK + 77, SCANCHUNK + 9}) {
-            SCOPED_TRACE("large file of " + std::to_string(size) + ", scan chunk " + std::to_string(chunk));
-            comparefinds(wordyfields(gen, size), keywords);
-            if (HasFatalFailure()) return;
-        }
-    }
-    scanchunk = SCANCHUNK;
-    // More finds, and longer names, than the room made for them in advance holds.
-    std::string many;
-    for (int i = 0; i < 3000; ++i) many += "TAG," + std::string(20 + i % 12, static_cast<char>('a' + i % 26)) + (i % 3 ? "\r\n" : "\n");
-    comparefinds(many, keywords);
-    // A line longer than the buffer, with the words in it and around it.
-    comparefinds("TAG\n" + std::string(READCHUNK + 100, 'a') + ",TAG,\"ENDSCRIPT\"\r\nTAG", keywords);
-    // Other words: one of them starting like another, both of two letters; the keywords with a word
-    // whose first letter shares its low four bits with "TAG"'s, and with one that does not.
-    for (int i = 0; i < 300; ++i) comparefinds(randomfields(gen, small(gen)), {"ab", "a\t", "qq"});
-    for (const std::vector<std::string> &words : {std::vector<std::string>{"TAG", "DTAG"}, {"ENDSCRIPT", "TAG", "AG"}})
-        for (int i = 0; i < 300; ++i) {
-            comparefinds(wordyfields(gen, small(gen)), words);
-            if (HasFatalFailure()) return;
-        }
-}
-
-// The words and what follows them at every place of the 16-, 32- and 64-byte stretches the wide
-// compares look at, and on each side of the end of the reader's chunk.
-TEST_P(findingfields, find_the_same_at_every_stretch_and_chunk_edge) {
-    const std::vector<std::string> keywords = {"TAG", "ENDSCRIPT"};
-    const std::string tails[] = {
-        "TAG,A\r\nENDTAG\r\nTAG,B\nENDSCRIPT",   // the usual lines
-        "x,\"TA\"G\",\"T\r\nAG,\"q,TAG\"\r\rTAG",   // quotes and lone CRs
-        std::string("TAG\0,TAG,\0\r\nTAG", 16),     // NUL bytes
-        std::string(1024, 'y') + "TAG," + std::string(1023, 'z') + ",TAG\r\n",   // fields at the limit
-        "TAG," + std::string(1030, 'n') + "\r\nTAG,\"" + std::string(1024, 'q') + "\"\r\nTAG",   // long names
-        "TAG, lead\r\nTAG,\"q n\"\r\nTAG,\r\nTAG\rTAG,a\"b\nTAG,x\rENDSCRIPT,TAG,\tt\nTAG,e,f\nTAG,",   // names of every kind
-        "TAG," + std::string(15, 'a') + "\r\nTAG," + std::string(16, 'b') + "\nTAG," + std::string(31, 'c') + "\r\nTAG," +
-            std::string(32, 'd') + ",x\r\nTAG," + std::string(33, 'e') + "\r",   // names about as long as a look
-        "  TAG,in\r\n\t TAG,\tt\n \r\n  ENDSCRIPT\r\nx, TAG,y\r\n\"\" TAG,z\n\t\tTAG",   // words after blanks
-        "a,TAG,n1\r\nb,c,TAG,n2\n\"q\",TAG,n3\r\nd ,TAG,n4\r\n\"e,TAG,n5\r\n,TAG,n6\r\nTAG,TAG,n7\r\n",   // after other fields
-    };
-    std::mt19937 gen(99);
-    for (const std::string &tail : tails) {
-        for (size_t shift = 0; shift <= 130; ++shift) {
-            SCOPED_TRACE("shift " + std::to_string(shift));
-            comparefinds(std::string(shift, 'p') + "\n" + tail + "\r\n" + tail, keywords);
-            if (HasFatalFailure()) return;
-        }
-        // The first chunk's edge: findfields reading in the reader's own chunks, then in chunks
-        // of the scan's own smaller than those.
-        for (size_t chunk : {READCHUNK, size_t{4099}}) {
-            scanchunk = chunk;
-            for (size_t shift = 0; shift <= 80; ++shift) {
-                SCOPED_TRACE("chunk " + std::to_string(chunk) + ", edge shift " + std::to_string(shift));
-                std::string head = wordyfields(gen, chunk - 40 - shift);
-                comparefinds(head + "\n" + tail + "," + wordyfields(gen, 300), keywords);
-                if (HasFatalFailure()) return;
-            }
-        }
-        scanchunk = SCANCHUNK;
-    }
-}
-
-// A scan in chunks larger than the reader's own, from a fresh reader and from one that holds the
-// file's first chunk already, finds the words at their places and leaves the reader with its own
-// buffer, reading on from where the scan left it and from any place sought.
-TEST_P(findingfields, read_on_after_a_scan_in_larger_chunks) {
-    std::mt19937 gen(5);
-    std::string content = "TAG,first\r\n" + wordyfields(gen, 2 * SCANCHUNK) + "\r\nTAG,last,after";
-    vkt::writefile("KARVELT\\f.txt", content);
-    const std::string_view words[] = {"TAG"};
-    for (bool held : {false, true}) {
-        SCOPED_TRACE(held ? "first chunk held" : "fresh reader");
-        reader r = openread("KARVELT\\f.txt");
-        if (held) {
-            EXPECT_EQ(readtext(r), "TAG");
-            ASSERT_TRUE(seekread(r, 0));
-        }
-        fieldfinds found;
-        findfields(r, words, 1, 1u, found);
-        ASSERT_GE(found.list.size(), 2u);
-        EXPECT_EQ(found.list.front().start, 0);
-        EXPECT_EQ(found.next(found.list.front()), "first");
-        EXPECT_EQ(found.list.back().start, static_cast<long long>(content.rfind("TAG,last")));
-        EXPECT_EQ(found.next(found.list.back()), "last");
-        EXPECT_EQ(r.capacity, READCHUNK);
-        EXPECT_TRUE(atend(r));
-        ASSERT_TRUE(seekread(r, found.list.back().after));
-        EXPECT_EQ(readtext(r), "after");
-        ASSERT_TRUE(seekread(r, 0));
-        EXPECT_EQ(readtext(r), "TAG");
-        EXPECT_EQ(readtext(r), "first");
-        closeread(r);
-    }
-}
-
-// A word whose name ends past the stretch it was found in, near the end of the bytes looked at:
-// the read position stays after the name, whatever stretch the look stops at, so the words
-// quoted inside the name are never found.
-TEST_P(findingfields, find_each_word_once_when_its_name_ends_past_the_last_stretch) {
-    const std::vector<std::string> keywords = {"TAG", "ENDSCRIPT"};
-    for (size_t lead = 0; lead < 64; lead += 3)
-        for (size_t name : {1, 9, 40, 70})
-            for (size_t rest : {0, 1, 30, 64, 66, 140}) {
-                SCOPED_TRACE("lead " + std::to_string(lead) + ", name " + std::to_string(name) + ", rest " + std::to_string(rest));
-                std::string quoted = "\"" + std::string(name, 'n') + ",TAG,ENDSCRIPT,TAG\"";
-                comparefinds("TAG,a\r\n" + std::string(lead, 'x') + "\r\nTAG," + quoted + "\r\n" + std::string(rest, 'y'), keywords);
-                comparefinds("TAG,a\r\n" + std::string(lead, 'x') + "\r\nTAG," + quoted.substr(0, quoted.size() - 1), keywords);
-                if (HasFatalFailure()) return;
-            }
 }
 
 // ---------------------------------------------------------------- pacing

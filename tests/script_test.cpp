@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <fstream>
 #include <iterator>
+#include <map>
 #include <random>
 #include <sstream>
 
@@ -15,6 +16,7 @@
 #include "gfx.h"
 #include "script.h"
 #include "../src/script/scriptlocal.h"
+#include "plainreader.h"
 #include "testsupport.h"
 #include "world.h"
 
@@ -179,25 +181,26 @@ TEST_F(scripttest, every_run_reads_the_file_anew) {
 
 // ---------------------------------------------------------------- the block index against the plain scan
 
-// The search as it first stood: the file read from its start, field by field, for "TAG" and the
-// name; with stopatendscript an "ENDSCRIPT" field ends it. On success `after` is the read position.
+// The search as it first stood, by the plain reader: the file read from its start, field by
+// field, for "TAG" and the name; with stopatendscript an "ENDSCRIPT" field ends it. On success
+// `after` is the read position.
 bool plainsearch(const std::string &path, const std::string &name, bool stopatendscript, long long &after) {
-    vk::reader r = vk::openread(path);
+    vkt::plain::reader r{std::fopen(vk::hostpath(path).c_str(), "rb")};
     bool found = false;
-    while (!vk::atend(r)) {
-        std::string field = vk::readtext(r);
+    while (!vkt::plain::atend(r)) {
+        std::string field = vkt::plain::readtext(r);
         if (stopatendscript && field == "ENDSCRIPT") break;
         if (field == "TAG") {
-            std::string n = vk::readtext(r);
-            if (n.empty() && vk::atend(r)) break;
+            std::string n = vkt::plain::readtext(r);
+            if (n.empty() && vkt::plain::atend(r)) break;
             if (n == name) {
                 found = true;
-                after = vk::readoffset(r);
+                after = std::ftell(r.file);
                 break;
             }
         }
     }
-    vk::closeread(r);
+    if (r.file) std::fclose(r.file);
     return found;
 }
 
@@ -252,26 +255,136 @@ TEST_F(scripttest, block_index_finds_what_the_plain_scan_finds) {
         expectsamesearches(path);
         if (HasFailure()) return;
     }
-    // Scripts over several of the reader's chunks, byte by byte and with the wide compares (by
-    // three-input logic and by AVX2 alone), the index's scan reading in chunks of its own and in
-    // the reader's.
-    for (int way = 0; way < 3; ++way)
-        for (size_t chunk : {vk::SCANCHUNK, vk::READCHUNK}) {
-            bool wide = way < 2;
-            vk::widereading = wide;
-            vk::widelogic = way == 0;
-            vk::scanchunk = chunk;
-            for (int i = 0; i < 3; ++i) {
-                std::string text;
-                while (text.size() < 2 * vk::READCHUNK + 1000 * i) text += randomscript(gen) + "\r\n";
-                std::string path = "KARVELT\\SCRIPTS\\big" + std::to_string(i) + ".scr";
-                vkt::writefile(path, text);
-                SCOPED_TRACE(std::string(way == 0 ? "wide" : way == 1 ? "wide avx2" : "bytewise") + " large script " + std::to_string(i) + ", scan chunk " +
-                             std::to_string(chunk));
-                expectsamesearches(path);
-                if (HasFailure()) return;
-            }
+    // Scripts over several of the reader's chunks.
+    for (int i = 0; i < 3; ++i) {
+        std::string text;
+        while (text.size() < 2 * vk::READCHUNK + 1000 * i) text += randomscript(gen) + "\r\n";
+        std::string path = "KARVELT\\SCRIPTS\\big" + std::to_string(i) + ".scr";
+        vkt::writefile(path, text);
+        SCOPED_TRACE("large script " + std::to_string(i));
+        expectsamesearches(path);
+        if (HasFailure()) return;
+    }
+}
+
+// Builds the index of `content` and expects every block, at the places plain reading gives, with
+// the count of blocks before "ENDSCRIPT"; the read position is then the end of the file.
+void expectsameindex(const std::string &content) {
+    const std::string path = "KARVELT\\SCRIPTS\\ix.scr";
+    vkt::writefile(path, content);
+    size_t before = 0;
+    std::vector<vkt::plain::block> expected = vkt::plain::readblocks(vk::hostpath(path), before);
+    vk::reader r = vk::openread(path);
+    vk::blockindex ix;
+    vk::buildblockindex(r, ix);
+    EXPECT_EQ(vk::readoffset(r), static_cast<long long>(content.size()));
+    vk::closeread(r);
+    ASSERT_EQ(ix.blocks.size(), expected.size());
+    std::map<std::string, size_t> first;
+    for (size_t i = 0; i < expected.size(); ++i) {
+        SCOPED_TRACE("block " + std::to_string(i));
+        ASSERT_EQ(ix.blocks[i].name, expected[i].name);
+        ASSERT_EQ(ix.blocks[i].tag, expected[i].tag);
+        ASSERT_EQ(ix.blocks[i].after, expected[i].after);
+        first.emplace(expected[i].name, i);
+    }
+    EXPECT_EQ(ix.first.size(), first.size());
+    for (const auto &[name, i] : first) {
+        ASSERT_EQ(ix.first.count(name), 1u) << "\"" << name << "\"";
+        EXPECT_EQ(ix.first.at(name), i) << "\"" << name << "\"";
+    }
+    EXPECT_EQ(ix.beforeendscript, before);
+}
+
+TEST_F(scripttest, block_index_holds_the_blocks_plain_reading_finds) {
+    std::mt19937 gen(31337);
+    std::uniform_int_distribution<int> small(0, 600);
+    for (int i = 0; i < 2000; ++i) {
+        SCOPED_TRACE("file " + std::to_string(i));
+        expectsameindex(vkt::plain::wordyfields(gen, small(gen)));
+        if (HasFatalFailure()) return;
+    }
+    // Files over one chunk of the reader's or several.
+    for (size_t size : {vk::READCHUNK - 3, vk::READCHUNK + 5, 3 * vk::READCHUNK + 77, 4 * vk::READCHUNK + 9}) {
+        SCOPED_TRACE("large file of " + std::to_string(size));
+        expectsameindex(vkt::plain::wordyfields(gen, size));
+        if (HasFatalFailure()) return;
+    }
+    // Many blocks with long names, and a line longer than the buffer with the keywords in it and
+    // around it.
+    std::string many;
+    for (int i = 0; i < 3000; ++i) many += "TAG," + std::string(20 + i % 12, static_cast<char>('a' + i % 26)) + (i % 3 ? "\r\n" : "\n");
+    expectsameindex(many);
+    expectsameindex("TAG\n" + std::string(vk::READCHUNK + 100, 'a') + ",TAG,\"ENDSCRIPT\"\r\nTAG");
+}
+
+// Blocks of every kind at every place of a line, and on each side of the end of the reader's chunk.
+TEST_F(scripttest, block_index_holds_the_same_at_every_place_and_chunk_edge) {
+    const std::string tails[] = {
+        "TAG,A\r\nENDTAG\r\nTAG,B\nENDSCRIPT",   // the usual lines
+        "x,\"TA\"G\",\"T\r\nAG,\"q,TAG\"\r\rTAG",   // quotes and lone CRs
+        std::string("TAG\0,TAG,\0\r\nTAG", 16),     // NUL bytes
+        std::string(1024, 'y') + "TAG," + std::string(1023, 'z') + ",TAG\r\n",   // fields at the limit
+        "TAG," + std::string(1030, 'n') + "\r\nTAG,\"" + std::string(1024, 'q') + "\"\r\nTAG",   // long names
+        "TAG, lead\r\nTAG,\"q n\"\r\nTAG,\r\nTAG\rTAG,a\"b\nTAG,x\rENDSCRIPT,TAG,\tt\nTAG,e,f\nTAG,",   // names of every kind
+        "TAG," + std::string(15, 'a') + "\r\nTAG," + std::string(16, 'b') + "\nTAG," + std::string(31, 'c') + "\r\nTAG," +
+            std::string(32, 'd') + ",x\r\nTAG," + std::string(33, 'e') + "\r",   // names of many lengths
+        "  TAG,in\r\n\t TAG,\tt\n \r\n  ENDSCRIPT\r\nx, TAG,y\r\n\"\" TAG,z\n\t\tTAG",   // keywords after blanks
+        "a,TAG,n1\r\nb,c,TAG,n2\n\"q\",TAG,n3\r\nd ,TAG,n4\r\n\"e,TAG,n5\r\n,TAG,n6\r\nTAG,TAG,n7\r\n",   // after other fields
+    };
+    std::mt19937 gen(99);
+    for (const std::string &tail : tails) {
+        for (size_t shift = 0; shift <= 130; ++shift) {
+            SCOPED_TRACE("shift " + std::to_string(shift));
+            expectsameindex(std::string(shift, 'p') + "\n" + tail + "\r\n" + tail);
+            if (HasFatalFailure()) return;
         }
+        for (size_t shift = 0; shift <= 80; ++shift) {
+            SCOPED_TRACE("chunk edge shift " + std::to_string(shift));
+            std::string head = vkt::plain::wordyfields(gen, vk::READCHUNK - 40 - shift);
+            expectsameindex(head + "\n" + tail + "," + vkt::plain::wordyfields(gen, 300));
+            if (HasFatalFailure()) return;
+        }
+    }
+    // A block whose quoted name holds keywords, with more or less after it: they are no blocks.
+    for (size_t lead = 0; lead < 64; lead += 3)
+        for (size_t name : {1, 9, 40, 70})
+            for (size_t rest : {0, 1, 30, 64, 66, 140}) {
+                SCOPED_TRACE("lead " + std::to_string(lead) + ", name " + std::to_string(name) + ", rest " + std::to_string(rest));
+                std::string quoted = "\"" + std::string(name, 'n') + ",TAG,ENDSCRIPT,TAG\"";
+                expectsameindex("TAG,a\r\n" + std::string(lead, 'x') + "\r\nTAG," + quoted + "\r\n" + std::string(rest, 'y'));
+                expectsameindex("TAG,a\r\n" + std::string(lead, 'x') + "\r\nTAG," + quoted.substr(0, quoted.size() - 1));
+                if (HasFatalFailure()) return;
+            }
+}
+
+// After the index of a file over several chunks is built, the reader reads on from any place sought.
+TEST_F(scripttest, block_index_leaves_its_reader_reading_on) {
+    std::mt19937 gen(5);
+    std::string content = "TAG,first\r\n" + vkt::plain::wordyfields(gen, 8 * vk::READCHUNK) + "\r\nTAG,last,after";
+    vkt::writefile("KARVELT\\SCRIPTS\\f.scr", content);
+    for (bool held : {false, true}) {
+        SCOPED_TRACE(held ? "first chunk held" : "fresh reader");
+        vk::reader r = vk::openread("KARVELT\\SCRIPTS\\f.scr");
+        if (held) {
+            EXPECT_EQ(vk::readtext(r), "TAG");
+            ASSERT_TRUE(vk::seekread(r, 0));
+        }
+        vk::blockindex ix;
+        vk::buildblockindex(r, ix);
+        ASSERT_GE(ix.blocks.size(), 2u);
+        EXPECT_EQ(ix.blocks.front().tag, 0);
+        EXPECT_EQ(ix.blocks.front().name, "first");
+        EXPECT_EQ(ix.blocks.back().tag, static_cast<long long>(content.rfind("TAG,last")));
+        EXPECT_EQ(ix.blocks.back().name, "last");
+        EXPECT_TRUE(vk::atend(r));
+        ASSERT_TRUE(vk::seekread(r, ix.blocks.back().after));
+        EXPECT_EQ(vk::readtext(r), "after");
+        ASSERT_TRUE(vk::seekread(r, 0));
+        EXPECT_EQ(vk::readtext(r), "TAG");
+        EXPECT_EQ(vk::readtext(r), "first");
+        vk::closeread(r);
+    }
 }
 
 // Sets a file's modification time, so that a rewrite can change it at will.

@@ -182,9 +182,6 @@ void resetframe() {
     consolepic = screenimage{};
     workpage = 1;
     flipcount = 0;
-    widereading = true;
-    widelogic = true;
-    scanchunk = SCANCHUNK;
     resetquicksave();
     resetdebugview();
     toldlines.clear();

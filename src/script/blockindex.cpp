@@ -19,33 +19,24 @@ static bool stampof(reader &r, filestamp &s) {
     return true;
 }
 
-// Reads the whole file as a search does, every field in turn (findfields passes over the lines
-// that cannot hold a "TAG" or "ENDSCRIPT" field), and notes the first block of every name with
-// its place, and how many blocks come before the first "ENDSCRIPT" field. A "TAG" with no name
-// before the file ends starts no block.
+// Reads the whole file field by field, as a search from its start does, and notes every block:
+// a "TAG" field and the field after it, its name. A "TAG" with no name before the file ends
+// starts no block; an "ENDSCRIPT" field read as a name ends nothing.
 void buildblockindex(reader &r, blockindex &ix) {
+    ix.blocks.clear();
     ix.first.clear();
     ix.beforeendscript = SIZE_MAX;
-    ix.lastname.clear();
-    ix.last = blockplace{};
-    static const std::string_view KEYWORDS[] = {"TAG", "ENDSCRIPT"};
-    fieldfinds found;
-    findfields(r, KEYWORDS, 2, 1u, found);   // each "TAG" with the name after it
-    ix.first.reserve(found.list.size());
-    size_t count = 0;
-    const fieldfind *last = nullptr;
-    for (const fieldfind &f : found.list) {
-        if (f.word == 1) {
-            if (ix.beforeendscript == SIZE_MAX) ix.beforeendscript = count;
-            continue;
-        }
-        if (f.nextsize == 0 && f.ended) break;
-        ix.last = blockplace{count, f.start, f.after};
-        ix.first.try_emplace(std::string(found.next(f)), ix.last);
-        last = &f;
-        ++count;
+    while (!atend(r)) {
+        long long tag = fieldoffset(r);
+        std::string_view field = readtextview(r);
+        if (field == "ENDSCRIPT" && ix.beforeendscript == SIZE_MAX) ix.beforeendscript = ix.blocks.size();
+        if (field != "TAG") continue;
+        std::string name(readtextview(r));
+        if (name.empty() && atend(r)) break;
+        ix.blocks.push_back(blockplace{std::move(name), tag, readoffset(r)});
     }
-    if (last) ix.lastname = found.next(*last);
+    ix.first.reserve(ix.blocks.size());
+    for (size_t i = 0; i < ix.blocks.size(); ++i) ix.first.try_emplace(ix.blocks[i].name, i);
 }
 
 // The index of the run's file, built again when the file is not the one it was built from;
@@ -64,9 +55,9 @@ static const blockindex *indexof(scriptrun &run, bool rebuild) {
 
 // Reads the block's "TAG" and name again at its place: a file rewritten within the resolution
 // of its time stamps, to the same size, shows here.
-static bool stillthere(scriptrun &run, const std::string &name, const blockplace &p) {
+static bool stillthere(scriptrun &run, const blockplace &p) {
     if (!seekread(run.file, p.tag) || readtextview(run.file) != "TAG") return false;
-    return readtextview(run.file) == name && readoffset(run.file) == p.after;
+    return readtextview(run.file) == p.name && readoffset(run.file) == p.after;
 }
 
 bool seekblock(scriptrun &run, const std::string &name, bool stopatendscript) {
@@ -74,13 +65,14 @@ bool seekblock(scriptrun &run, const std::string &name, bool stopatendscript) {
         const blockindex *ix = indexof(run, attempt > 0);
         if (!ix) return false;
         auto it = ix->first.find(name);
-        if (it == ix->first.end()) {
-            if (!ix->first.empty() && !stillthere(run, ix->lastname, ix->last)) continue;
+        if (it == ix->first.end()) {   // the file's last block shows whether the file changed
+            if (!ix->blocks.empty() && !stillthere(run, ix->blocks.back())) continue;
             return false;
         }
-        if (!stillthere(run, name, it->second)) continue;
-        if (stopatendscript && it->second.order >= ix->beforeendscript) return false;
-        return seekread(run.file, it->second.after);
+        const blockplace &p = ix->blocks[it->second];
+        if (!stillthere(run, p)) continue;
+        if (stopatendscript && it->second >= ix->beforeendscript) return false;
+        return seekread(run.file, p.after);
     }
     return false;
 }

@@ -83,7 +83,7 @@ struct fieldfile {
     long tell();
     void seek(long offset);
     bool end();
-    long fieldstart();               // offset of the first character the next read collects
+    long fieldstart();               // passes what the next read skips first; the offset then
     int lineof(long offset) const;   // 1-based line of a byte offset
 
     // Reads of the next field, as the engine makes them; `line` is the field's line.

@@ -58,12 +58,7 @@ bool fieldfile::end() { return vk::atend(r); }
 static bool blank(char c) { return c == ' ' || c == '\t'; }
 static bool lineend(char c) { return c == '\n' || c == '\r'; }
 
-long fieldfile::fieldstart() {
-    long at = tell();
-    while (at < static_cast<long>(bytes.size()) && (blank(bytes[static_cast<size_t>(at)]) || lineend(bytes[static_cast<size_t>(at)])))
-        ++at;
-    return at;
-}
+long fieldfile::fieldstart() { return static_cast<long>(vk::fieldoffset(r)); }
 
 int fieldfile::lineof(long offset) const {
     return static_cast<int>(std::upper_bound(linestarts.begin(), linestarts.end(), offset) - linestarts.begin());

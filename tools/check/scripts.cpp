@@ -2,6 +2,7 @@
 #include <algorithm>
 #include <cstring>
 
+#include "script.h"
 #include "scriptscan.h"
 #include "world.h"
 
@@ -42,7 +43,8 @@ node &nodeat(script &s, long at) {
     n.at = at;
     fieldfile &in = *s.file;
     in.seek(at);
-    n.line = in.lineof(in.fieldstart());
+    n.start = in.fieldstart();
+    n.line = in.lineof(n.start);
     if (in.end()) return s.nodes[at] = n;
     n.word = in.text(n.line);
     if (n.word.empty() && in.end()) return s.nodes[at] = n;   // only line ends were left
@@ -148,25 +150,24 @@ static void explore(script &s, std::vector<long> entries, bool pruned, std::set<
 }
 
 // ---------------------------------------------------------------- reading a script
-// The blocks as the engine's searches see them: every "TAG" field and the field after it.
+// The blocks as the engine's searches see them: its own index of the file.
 static void findblocks(script &s) {
     fieldfile &in = *s.file;
     in.seek(0);
-    while (!in.end()) {
-        int line = 0;
-        std::string f = in.text(line);
-        if (f == "ENDSCRIPT" && !s.endscriptline) s.endscriptline = line;
-        if (f != "TAG") continue;
+    vk::blockindex ix;
+    vk::buildblockindex(in.r, ix);
+    for (size_t i = 0; i < ix.blocks.size(); ++i) {
+        const vk::blockplace &p = ix.blocks[i];
         blockinfo b;
-        b.line = line;
-        b.name = in.text(line);
-        if (b.name.empty() && in.end()) break;
-        b.body = in.tell();
-        b.afterend = s.endscriptline != 0;
+        b.name = p.name;
+        b.line = in.lineof(static_cast<long>(p.tag));
+        b.body = static_cast<long>(p.after);
+        b.afterend = i >= ix.beforeendscript;
         s.blocks.push_back(b);
         s.jumpto.emplace(b.name, b.body);
         if (!b.afterend) s.eventat.emplace(b.name, b.body);
     }
+    s.endscript = ix.beforeendscript != SIZE_MAX;
 }
 
 // Where the game can start runs of this script: its events, and for the first map the file's start.
@@ -290,8 +291,7 @@ static void checkcommas(const script &s, const node &n) {
 
 // Whether a word stands on its line after a comment's comma (a comment lasts to the next comma).
 static bool aftercomment(const fieldfile &in, const node &n) {
-    long start = n.at;
-    while (start < static_cast<long>(in.bytes.size()) && std::string(" \t\r\n").find(in.bytes[static_cast<size_t>(start)]) != std::string::npos) ++start;
+    long start = n.start;
     long linestart = in.linestarts[static_cast<size_t>(in.lineof(start) - 1)];
     std::string before = in.bytes.substr(static_cast<size_t>(linestart), static_cast<size_t>(start - linestart));
     size_t p = 0;
@@ -383,7 +383,7 @@ static void checkblocks(script &s, bool first) {
         warning(path, b.line, "block \"" + b.name + "\" never runs: no event starts it and no jump that runs leads to it" +
                                   (near.empty() ? "" : " (did you mean the event " + near + "?)"));
     }
-    if (!s.endscriptline) warning(path, 1, "no \"ENDSCRIPT\": every event searches the whole file");
+    if (!s.endscript) warning(path, 1, "no \"ENDSCRIPT\": every event searches the whole file");
 }
 
 // Blocks that end without "ENDTAG": a run goes on into the next block, or to the end of the file.

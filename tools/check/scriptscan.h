@@ -22,6 +22,7 @@ struct operand {
 // One command word read at one byte offset, with its operands, as the engine reads it there.
 struct node {
     long at = 0;                 // offset the engine starts reading the word at
+    long start = 0;              // offset of the word's first character
     int line = 0;
     std::string word;
     const commandinfo *command = nullptr;   // nullptr: a word the engine passes over
@@ -58,7 +59,7 @@ struct script {
     std::vector<blockinfo> blocks;           // every block, in file order
     std::map<std::string, long> jumpto;      // body of the first block of each name
     std::map<std::string, long> eventat;     // body of the first block of each name before "ENDSCRIPT"
-    int endscriptline = 0;                   // line of "ENDSCRIPT", 0 when there is none
+    bool endscript = false;                  // the file has an "ENDSCRIPT" field
     std::map<long, node> nodes;              // decoded commands by offset
     std::set<long> scanned;                  // nodes read from any block's start (and the start-up run)
     std::set<long> reached;                  // nodes the game's events can reach
