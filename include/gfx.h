@@ -69,12 +69,6 @@ void drawline(int x1, int y1, int x2, int y2, int colour);    // Bresenham line
 void drawbox(int x1, int y1, int x2, int y2, int colour);     // rectangle outline
 void fillbox(int x1, int y1, int x2, int y2, int colour);     // filled rectangle
 
-// ---------------------------------------------------------------- the processor
-// Whether the processor has AVX2 (asked once, at start; false on other processors).
-extern const bool HAVEAVX2;
-// Whether it has AVX-512 with its instructions on 32-byte registers (AVX-512VL), asked likewise.
-extern const bool HAVEAVX512VL;
-
 // ---------------------------------------------------------------- keyboard (keyboard.cpp)
 int keydown(int scancode);               // -1 while held, else 0
 long long keypresses(int scancode);      // times the key has gone down since the layer's reset
