@@ -33,7 +33,7 @@ void tellmissingblock(const scriptrun &run, const std::string &name) {
     std::vector<std::string> names;
     auto ix = blockindexes.find(run.path);
     if (ix != blockindexes.end())
-        for (const auto &b : ix->second.first) names.push_back(b.first);
+        for (const blockplace &b : ix->second.blocks) names.push_back(b.name);   // in file order: the first of equals wins
     std::string near = nearestword(name, names);
     tellcommand(run, "jump", "there is no block \"" + name + "\" to jump to; the run ends there" + (near.empty() ? "" : " (did you mean " + near + "?)"));
 }
