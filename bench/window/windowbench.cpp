@@ -414,7 +414,13 @@ const char *PLACESSCRIPT =
     "TAG,ACTION\r\nSAY,\"A MESSAGE WAITS FOR SPACE.\",\"\",\"\"\r\nCHOICE,\"ONE\",\"TWO\",\"THREE\"\r\n"
     "FIGHT,0,1\r\nENDTAG\r\nENDSCRIPT\r\n";
 
-std::string makefolder(const std::string &game) {
+std::string makefolder(const std::string &given) {
+    // The links point at the demo's files by their full paths: a relative one would be read from
+    // the folder the link is in.
+    char *full = realpath(given.c_str(), nullptr);
+    if (!full) fail("cannot find the game folder");
+    std::string game = full;
+    std::free(full);
     char tmpl[] = "/tmp/vokulo-windowbench.XXXXXX";
     std::string dir = mkdtemp(tmpl);
     auto link = [&](const std::string &from, const std::string &to) {
