@@ -27,7 +27,7 @@ struct charrecord {
     int32_t stepcount = 0;  // moves since the walking phase last advanced
 };
 
-void setname(charrecord &c, const std::string &text);   // stores at most 15 characters
+void setname(charrecord &c, const std::string &text);   // stores at most 15 bytes, whole characters
 std::string getname(const charrecord &c);               // the name up to its zero byte
 
 }  // namespace vk

@@ -88,6 +88,7 @@ void resetgamesettings();
 // What went wrong in the game's data, said on standard error: each line once, however often the
 // game meets the fault again.
 extern std::set<std::string> toldlines;          // the keys of the lines said so far
+extern bool errorlineson;                        // false: none is said (vokulo-check has findings of its own)
 void tellonce(const std::string &key, const std::string &line);   // "vokulo: " + line, the first time key comes
 int lineat(const std::string &path, long long offset);            // the line (from 1) of a byte offset of a data file
 
@@ -149,8 +150,9 @@ std::string numberfield(int32_t n);              // a field readnumber gives bac
 
 // Writes the game state as JSON (autoplay "dump").
 bool writestatedump(const std::string &path);
-// An 8-bit text as JSON's UTF-8 holds it: each byte becomes the character of that code.
-std::string latin1utf8(const std::string &s);
+// A text as JSON's UTF-8 holds it: its UTF-8 as it is, each byte that is no UTF-8 the character
+// of that code.
+std::string textutf8(const std::string &s);
 
 // ---------------------------------------------------------------- saved games and screenshots
 constexpr int SAVEFORMAT = 1;                    // format version of the saved games written

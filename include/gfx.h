@@ -148,6 +148,23 @@ int keystrokecount();                        // keystrokes waiting in the ring
 
 void resetgfx();                             // pages, palette, keys, ring, text state, tables, font
 
+// ---------------------------------------------------------------- the characters of a text
+// A text's bytes are UTF-8 where they form a well-formed sequence; any other byte is a character
+// of its own, the 8-bit character of its code, as texts were before UTF-8.
+struct textchar {
+    uint32_t code;                       // the code point of a UTF-8 sequence, or the byte's code
+    int size;                            // bytes it takes: 2 to 4 for a UTF-8 sequence, else 1
+    bool utf8;                           // a sequence of 2 bytes or more
+};
+textchar charat(const std::string &text, size_t i);   // the character starting at byte i
+// The font glyph that draws it: U+00A0 to U+00FF the glyphs 160 to 255 (Latin-1 order), a byte
+// that is no UTF-8 its own, any other character "?".
+int glyphof(const textchar &c);
+size_t drawnlength(const std::string &text);   // the characters drawn, each 6 pixels wide
+// The longest start of the text of at most `bytes` bytes that leaves no UTF-8 character in halves.
+std::string wholeprefix(const std::string &text, size_t bytes);
+std::string utf8of(uint32_t code);       // the UTF-8 bytes of a code point
+
 // ---------------------------------------------------------------- font
 extern std::array<std::string, NUMGLYPHS> fontglyphs;   // 5x5 glyphs as read from FONT.DAT
 

@@ -99,7 +99,7 @@ struct boxkeys {
 boxkeys openboxkeys();                   // notes which of the three keys are held as the box opens
 int boxkeydown(boxkeys &k, int scancode);   // keydown, but 0 for a key held since the opening
 
-std::string uppercase(const std::string &text);   // a..z to A..Z, nothing else changed
+std::string uppercase(const std::string &text);   // a..z to A..Z, UTF-8 à..þ to À..Þ, nothing else changed
 
 void resetscript();
 

@@ -402,16 +402,28 @@ TEST_F(demoart, every_catalogued_weapon_and_shield_has_a_picture) {
 TEST_F(demoart, font_file_has_a_glyph_for_every_code_and_printables_are_inked) {
     std::vector<std::string> lines = fontlines();
     ASSERT_GE(lines.size(), 256u);
+    // ASCII's printable characters and Latin-1's (U+00A1 to U+00FF) are inked; the blanks, the
+    // control characters and the codes 127 to 160 are not.
+    auto printable = [](int c) { return (c > 32 && c < 127) || c > 160; };
     for (int c = 0; c < 256; ++c) {
         SCOPED_TRACE(testing::Message() << "code " << c);
         EXPECT_EQ(lines[c].size(), 25u);
         EXPECT_EQ(lines[c].find_first_not_of("01"), std::string::npos);
         bool inked = lines[c].find('1') != std::string::npos;
-        EXPECT_EQ(inked, c > 32 && c < 127);
+        EXPECT_EQ(inked, printable(c));
     }
-    std::set<std::string> distinct(lines.begin() + 33, lines.begin() + 127);
-    EXPECT_EQ(distinct.size(), 94u) << "two printable characters share a glyph";
+    // Every printable character has a glyph of its own, but the soft hyphen, drawn as the hyphen.
+    std::set<std::string> distinct;
+    for (int c = 0; c < 256; ++c) {
+        if (!printable(c) || c == 0xAD) continue;
+        EXPECT_TRUE(distinct.insert(lines[c]).second) << "code " << c << " shares a glyph";
+    }
+    EXPECT_EQ(lines[0xAD], lines['-']);
     for (char c = 'A'; c <= 'Z'; ++c) EXPECT_NE(lines[c], lines[c + 32]) << c;
+    for (int c = 0xC0; c <= 0xDE; ++c) {
+        if (c == 0xD7) continue;   // the multiplication sign; 0xF7 is the division sign
+        EXPECT_NE(lines[c], lines[c + 32]) << "Latin-1 capital " << c << " and its small letter";
+    }
 }
 
 TEST_F(demoart, engine_reads_the_font_file) {

@@ -554,6 +554,35 @@ TEST_F(blackbox, choice_box_draws_rows_and_highlight_where_they_belong) {
     EXPECT_EQ(shot.at(16, 185), 240);     // row 2 plain
 }
 
+// UTF-8 in messages and choices: each character one glyph, Latin-1's letters upper-cased to their
+// capitals (ß stays), any other character drawn as "?"; the dump shows the texts as written.
+TEST_F(blackbox, utf8_texts_draw_their_latin1_glyphs_in_upper_case) {
+    std::string glyphs;
+    for (int i = 0; i < 256; ++i) glyphs += vkt::testglyph(i) + "\n";
+    gamefile("FONT.DAT", glyphs);
+    script("map1", "TAG,A,START,SAY,\"Caf\xc3\xa9 o\xc3\xb9\",na\xc3\xafve,\xc3\x9f\xe2\x82\xac,"
+                   "CHOICE,\"oui, tr\xc3\xa8s\",non,\"\",ENDTAG\n");
+    play("200 dump say.json\n200 shot say.png\n300 type  \n500 dump choice.json\n600 quit\n");
+    json say = dump("say.json");
+    EXPECT_EQ(say["textline1"], "CAF\u00c9 O\u00d9");
+    EXPECT_EQ(say["textline2"], "NA\u00cfVE");
+    EXPECT_EQ(say["textline3"], "\u00df\u20ac");
+    EXPECT_EQ(dump("choice.json")["textline1"], "OUI, TR\u00c8S");
+    vkt::pngimage shot;
+    ASSERT_TRUE(vkt::readpng(dir + "/say.png", shot));
+    const struct {
+        int line;
+        std::vector<int> codes;
+    } lines[] = {{0, {'C', 'A', 'F', 0xC9, ' ', 'O', 0xD9}}, {2, {0xDF, '?'}}};
+    for (const auto &l : lines)
+        for (size_t k = 0; k < l.codes.size(); ++k) {
+            std::string g = vkt::testglyph(l.codes[k]), seen;
+            for (int row = 0; row < 5; ++row)
+                for (int col = 1; col <= 5; ++col) seen += shot.at(15 + 6 * static_cast<int>(k) + col, 169 + 8 * l.line + row) == 230 ? '1' : '0';
+            EXPECT_EQ(seen, g) << "line " << l.line << ", character " << k;
+        }
+}
+
 // ---------------------------------------------------------------- battles
 
 // A small battle game: the hero "Kell" (one attack a turn, weapon 3, shield 1) against a foe

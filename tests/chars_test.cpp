@@ -103,6 +103,20 @@ TEST_F(charstest, loadchar_reads_spread_records_and_the_last_of_a_number) {
     EXPECT_EQ(chars[4].exp, 8);
 }
 
+// A UTF-8 name from the character file is kept as its bytes, cut to 15 of them without leaving a
+// character in halves; bytes that are no UTF-8 count one each, as ever.
+TEST_F(charstest, loadchar_cuts_a_utf8_name_between_characters) {
+    charfile("CHAR,1,\"\xc3\x85ngstr\xc3\xb6m-\xc3\x86r\xc3\xb8sk\xc3\xb8" "bing\",1,1,1,1,1,1,1\n"
+             "CHAR,2,\xe9\xe9\xe9\xe9\xe9\xe9\xe9\xe9\xe9\xe9\xe9\xe9\xe9\xe9\xe9\xe9\xe9,1,1,1,1,1,1,1\n"
+             "CHAR,3,Ren\xc3\xa9" "e,1,1,1,1,1,1,1\n");
+    loadchar(1, 0, 0, 0, 1);
+    loadchar(2, 0, 0, 0, 2);
+    loadchar(3, 0, 0, 0, 3);
+    EXPECT_EQ(getname(chars[1]), "\xc3\x85ngstr\xc3\xb6m-\xc3\x86r");   // 14 bytes: the next one takes two
+    EXPECT_EQ(getname(chars[2]), std::string(15, '\xe9'));
+    EXPECT_EQ(getname(chars[3]), "Ren\xc3\xa9" "e");
+}
+
 TEST_F(charstest, loadchar_same_number_into_two_slots_gives_own_positions) {
     charfile(CHARFILE);
     loadchar(2, 5, 6, 0, 7);

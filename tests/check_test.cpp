@@ -3,6 +3,7 @@
 
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <functional>
@@ -118,9 +119,17 @@ const char *CLEANSCRIPT =
     "TAG,ANN\nSAY,\"Hello, friend\",,\"\"\nENDTAG\n"
     "ENDSCRIPT\n";
 
+// A font with a glyph for every character code but those given, which are blank.
+std::string fontwithout(std::initializer_list<int> blank = {}) {
+    std::string font;
+    for (int code = 0; code < 256; ++code)
+        font += (std::find(blank.begin(), blank.end(), code) == blank.end() ? std::string(25, '1') : std::string(25, '0')) + "\n";
+    return font;
+}
+
 // Writes the small game the checker passes clean.
 void writegame(const std::string &root) {
-    vkt::writefile(root + "/FONT.DAT", "");
+    vkt::writefile(root + "/FONT.DAT", fontwithout());
     bmpshape small;
     for (const char *pic : {"Vokulo", "console", "effect", "weap", "shield", "char0"})
         vkt::writefile(root + "/KARVELT/GRA/" + pic + ".bmp", bmp(small));
@@ -336,6 +345,46 @@ std::vector<checkcase> cases() {
           "KARVELT/MAPS/map1.map:1: error: the \"MAP\" section ends after",
           "KARVELT/GRA/cave.bmp:1: error: tile sheet of tileset \"cave\" is missing"},
          1},
+        // ---------------------------------------------------------------- flags, the world and the story's end
+        {"a flag tested that no script sets or adds to (flag 0, by custom never set, aside)",
+         {{SCR, scriptwith("IFTALK", "CHECK,12,EQ,1,NULL\nIFFLAG,13,GT,0,SIGN\nSETFLAG,14,1\nADDTOFLAG,15,1\n"
+                                     "CHECK,14,EQ,1,NULL\nIFFLAG,15,EQ,1,SIGN\nCHECK,0,EQ,0,NULL\n")}},
+         {"map1.scr:10: warning: CHECK: flag 12 is tested here, but no script sets it or adds to it: it is always 0",
+          "map1.scr:11: warning: IFFLAG: flag 13 is tested here, but no script sets it or adds to it"},
+         0,
+         {"flag 14 is tested", "flag 15 is tested", "flag 0 is tested"}},
+        {"operands of SETTILE and HEAL outside their ranges",
+         {{SCR, scriptwith("IFTALK", "SETTILE,51,0,1\nSETTILE,0,-1,1\nSETTILE,5,5,301\nSETTILE,50,50,300\nHEAL,11,5\nHEAL,0,0\n")}},
+         {"map1.scr:10: error: SETTILE: cell column 51 is outside 0..50 (the command does nothing)",
+          "map1.scr:11: error: SETTILE: cell row -1 is outside 0..50 (the command does nothing)",
+          "map1.scr:12: error: SETTILE: tile 301 is outside 0..300 (the command does nothing)",
+          "map1.scr:14: error: HEAL: character 11 is outside 0..10 (the command does nothing)"},
+         1,
+         {"map1.scr:13:", "map1.scr:15:"}},
+        {"commands after ENDGAME in its block",
+         {{SCR, scriptwith("IFTALK", "ENDGAME\nSAY,bye,,\"\"\n")}},
+         {"map1.scr:11: warning: \"SAY\" never runs: \"ENDGAME\" before it ends the story"},
+         0,
+         {"map1.scr:12:", "map1.scr:13:"}},
+        {"an IFFLAG operator other than EQ, LT, GT and NE",
+         {{SCR, scriptwith("IFTALK", "SETFLAG,1,1\nIFFLAG,1,eq,1,SIGN\nCHECK,1,=,1,NULL\n")}},
+         {"map1.scr:11: error: IFFLAG: operator \"eq\" is none of EQ, LT, GT, NE: the test never holds",
+          "map1.scr:12: error: CHECK: operator \"=\" is none of EQ, LT, GT, NE: the test never holds"},
+         1},
+        {"characters the font cannot draw, in texts as they are drawn (SAY in upper case) and in names",
+         {{"FONT.DAT", fontwithout({0xC9, 'Q', 0xE9})},
+          {SCR, scriptwith("IFTALK", "SAY,\"Caf\xc3\xa9 quiz\",\xe2\x82\xac and \xf0\x9f\x99\x82,\"caf\xe9\"\n")},
+          {"KARVELT/SCRIPTS/chars.scr", "CHARFILES,0\nCHAR,1,Quinn,2,1,20,1,2,-1,0\n"}},
+         {"map1.scr:10: warning: SAY: the font has no glyph for \"\xc3\x89\" (U+00C9), \"Q\" (U+0051): they are drawn blank",
+          "map1.scr:10: warning: SAY: \"\xe2\x82\xac\" (U+20AC), \"\xf0\x9f\x99\x82\" (U+1F642) are not among the font's 256 glyphs",
+          "map1.scr:10: warning: SAY: the font has no glyph for byte 0xE9 (no UTF-8): it is drawn blank",
+          "KARVELT/SCRIPTS/chars.scr:2: warning: the name \"Quinn\": the font has no glyph for \"Q\" (U+0051): it is drawn blank"},
+         0},
+        {"a name in UTF-8 longer than 15 bytes",
+         {{"KARVELT/SCRIPTS/chars.scr", "CHARFILES,0\nCHAR,1,\"\xc3\x85ngstr\xc3\xb6m the Bold\",2,1,20,1,2,-1,0\n"}},
+         {"KARVELT/SCRIPTS/chars.scr:2: warning: the name \"\xc3\x85ngstr\xc3\xb6m the Bold\" is cut to its first 15 bytes, "
+          "\"\xc3\x85ngstr\xc3\xb6m the \""},
+         0},
         // ---------------------------------------------------------------- sound
         {"MUSIC and SOUND naming files that are missing",
          {{SCR, scriptwith("IFTALK", "MUSIC,town\nSOUND,door\nMUSIC,NONE\n")}},

@@ -854,16 +854,86 @@ TEST_F(font, glyph_lines_ink_columns_one_to_five_and_advance_six) {
     EXPECT_EQ(inked(), 6);
 }
 
-// drawtext as the glyph rule reads: position 5 row + col of the glyph's line, "1" inks pixel
-// (x + 6k + col, y + row), by setpixel.
+// The bytes a well-formed UTF-8 sequence of `n` bytes may have after a first byte b: the table of
+// the Unicode standard (no overlong forms, no surrogates, nothing past U+10FFFF).
+bool wellformed(const std::string &t, size_t i, int &n) {
+    auto at = [&](size_t k) { return k < t.size() ? static_cast<unsigned char>(t[k]) : 0x100u; };
+    auto in = [](unsigned v, unsigned lo, unsigned hi) { return v >= lo && v <= hi; };
+    unsigned b = at(i), c = at(i + 1), d = at(i + 2), e = at(i + 3);
+    if (in(b, 0xC2, 0xDF) && in(c, 0x80, 0xBF)) return n = 2, true;
+    unsigned lo = b == 0xE0 ? 0xA0 : 0x80, hi = b == 0xED ? 0x9F : 0xBF;
+    if (in(b, 0xE0, 0xEF) && in(c, lo, hi) && in(d, 0x80, 0xBF)) return n = 3, true;
+    lo = b == 0xF0 ? 0x90 : 0x80, hi = b == 0xF4 ? 0x8F : 0xBF;
+    if (in(b, 0xF0, 0xF4) && in(c, lo, hi) && in(d, 0x80, 0xBF) && in(e, 0x80, 0xBF)) return n = 4, true;
+    return false;
+}
+
+// The glyph codes of a text: a two-byte sequence of U+00A0..U+00FF its code, any other sequence
+// "?", every other byte its own code.
+std::vector<int> glyphcodes(const std::string &t) {
+    std::vector<int> out;
+    for (size_t i = 0; i < t.size();) {
+        int n = 1;
+        unsigned char b = static_cast<unsigned char>(t[i]);
+        if (b >= 0x80 && wellformed(t, i, n)) {
+            int code = n == 2 ? ((b & 0x1F) << 6) | (static_cast<unsigned char>(t[i + 1]) & 0x3F) : 0;
+            out.push_back(code >= 0xA0 && code <= 0xFF ? code : '?');
+        } else {
+            out.push_back(b);
+        }
+        i += static_cast<size_t>(n);
+    }
+    return out;
+}
+
+// drawtext as the glyph rule reads: for the k-th glyph of the text, position 5 row + col of its
+// line, "1" inks pixel (x + 6k + col, y + row), by setpixel.
 void plaindrawtext(int x, int y, const std::string &text, int colour) {
-    for (size_t k = 0; k < text.size(); ++k) {
-        const std::string &g = fontglyphs[static_cast<unsigned char>(text[k])];
+    std::vector<int> codes = glyphcodes(text);
+    for (size_t k = 0; k < codes.size(); ++k) {
+        const std::string &g = fontglyphs[static_cast<size_t>(codes[k])];
         for (int row = 0; row < 5; ++row)
             for (int col = 1; col <= 5; ++col) {
                 size_t pos = 5 * row + col;
                 if (pos <= g.size() && g[pos - 1] == '1') setpixel(x + 6 * static_cast<int>(k) + col, y + row, colour);
             }
+    }
+}
+
+// UTF-8 in a text: each sequence one glyph, Latin-1's U+00A0..U+00FF their own glyphs, any other
+// character "?", and bytes that form no sequence their own glyphs as before.
+TEST_F(font, utf8_sequences_draw_one_glyph_each) {
+    for (int code = 0; code < NUMGLYPHS; ++code) fontglyphs[static_cast<size_t>(code)] = vkt::testglyph(code);
+    const struct {
+        const char *what, *text;
+        std::vector<int> glyphs;
+    } cases[] = {
+        {"a, e acute", "a\xC3\xA9", {'a', 0xE9}},
+        {"no-break space and y diaeresis", "\xC2\xA0\xC3\xBF", {0xA0, 0xFF}},
+        {"a control character U+0085", "\xC2\x85", {'?'}},
+        {"euro sign", "\xE2\x82\xAC!", {'?', '!'}},
+        {"a four-byte sequence", "\xF0\x9F\x98\x80", {'?'}},
+        {"an 8-bit e acute", "\xE9z", {0xE9, 'z'}},
+        {"a lead byte alone", "\xC3", {0xC3}},
+        {"a cut sequence", "\xE2\x82", {0xE2, 0x82}},
+        {"an overlong slash", "\xC0\xAF", {0xC0, 0xAF}},
+        {"a surrogate", "\xED\xA0\x80", {0xED, 0xA0, 0x80}},
+        {"past U+10FFFF", "\xF4\x90\x80\x80", {0xF4, 0x90, 0x80, 0x80}},
+    };
+    std::vector<uint8_t> mine(64000), plain(64000);
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        EXPECT_EQ(glyphcodes(c.text), c.glyphs);
+        EXPECT_EQ(drawnlength(c.text), c.glyphs.size());
+        clearpage();
+        drawtext(10, 20, c.text, 9);
+        copypage(workpagenumber(), mine.data());
+        clearpage();
+        std::string bytes;
+        for (int g : c.glyphs) bytes += static_cast<char>(g);
+        plaindrawtext(10, 20, bytes, 9);   // the glyphs' codes as bytes of their own
+        copypage(workpagenumber(), plain.data());
+        EXPECT_EQ(mine, plain);
     }
 }
 
@@ -889,7 +959,7 @@ TEST_F(font, text_is_inked_as_the_glyph_rule_reads) {
         clearpage();
         plaindrawtext(x, y, text, colour);
         copypage(workpagenumber(), plain.data());
-        ASSERT_EQ(mine, plain) << "text " << i;
+        ASSERT_EQ(mine, plain) << "text " << i << " " << ::testing::PrintToString(text);
         fontglyphs[code(gen)] = randomglyph();   // the next texts see the glyph as it is now
     }
 }

@@ -158,6 +158,36 @@ TEST_F(savegames, a_load_puts_back_everything_the_save_held) {
     EXPECT_EQ(file["chars"][1]["name"], "Na\xc3\xafve");   // UTF-8 in the file
 }
 
+// Texts in UTF-8 are written as they are and come back byte for byte; bytes that are no UTF-8 are
+// written as the characters of their codes and come back as those characters in UTF-8, or byte for
+// byte where that form would not fit a name's 15 bytes. Each text reads the same in the file and
+// in the dumps before and after.
+TEST_F(savegames, texts_in_utf8_and_in_8_bit_bytes_come_back_from_a_save) {
+    playedgame();
+    vk::setname(vk::chars[1], "L\xc3\xa9" "a \xe2\x82\xac");
+    vk::setname(vk::chars[2], std::string(15, '\xe9'));
+    vk::setname(vk::chars[3], "Na\xefve");
+    vk::actiontext1 = "\xc3\x89p\xc3\xa9" "e et \xe9p\xe9" "e";
+    json before = state();
+    std::string line;
+    ASSERT_TRUE(vk::savegame(line));
+    json file = vkt::readjson(savepath());
+    EXPECT_EQ(file["chars"][1]["name"], "L\u00e9a \u20ac");
+    std::string fifteen;
+    for (int i = 0; i < 15; ++i) fifteen += "\u00e9";
+    EXPECT_EQ(file["chars"][2]["name"], fifteen);
+    EXPECT_EQ(file["actiontext1"], "\u00c9p\u00e9e et \u00e9p\u00e9e");
+    vk::resetall();
+    vk::openscreen();
+    ASSERT_TRUE(vk::loadgame(savepath(), line)) << line;
+    EXPECT_EQ(vk::getname(vk::chars[1]), "L\xc3\xa9" "a \xe2\x82\xac");
+    EXPECT_EQ(vk::getname(vk::chars[2]), std::string(15, '\xe9'));
+    EXPECT_EQ(vk::getname(vk::chars[3]), "Na\xc3\xafve");
+    EXPECT_EQ(vk::actiontext1, "\xc3\x89p\xc3\xa9" "e et \xc3\xa9p\xc3\xa9" "e");
+    json after = state();
+    EXPECT_TRUE(after == before) << differences(after, before);
+}
+
 // A map file without a TILESET field names the empty tileset; a game played on it saves and loads
 // back like any other.
 TEST_F(savegames, a_game_on_a_map_naming_no_tileset_loads_back) {

@@ -904,9 +904,18 @@ TEST_F(scripttest, choice_and_chose_branch_on_the_row_picked) {
 
 // ---------------------------------------------------------------- text box
 
-TEST(scriptuppercase, changes_only_a_to_z) {
-    EXPECT_EQ(vk::uppercase("abz AZ 09 ,.;!{}`~\xe4\xff"), "ABZ AZ 09 ,.;!{}`~\xe4\xff");
-    EXPECT_EQ(vk::uppercase(""), "");
+// Upper case: a to z, and the UTF-8 small letters of Latin-1 (à to þ but ÷); ß, ÿ, every other
+// character and every byte that is no UTF-8 stay as they are.
+TEST(scriptuppercase, changes_a_to_z_and_the_utf8_latin1_letters) {
+    const std::pair<const char *, const char *> cases[] = {
+        {"abz AZ 09 ,.;!{}`~\xe4\xff", "ABZ AZ 09 ,.;!{}`~\xe4\xff"},
+        {"", ""},
+        {"caf\xc3\xa9 na\xc3\xafve \xc3\xa0\xc3\xbe", "CAF\xc3\x89 NA\xc3\x8fVE \xc3\x80\xc3\x9e"},
+        {"\xc3\x9f \xc3\xbf \xc3\xb7 \xc2\xb5 \xc3\x89", "\xc3\x9f \xc3\xbf \xc3\xb7 \xc2\xb5 \xc3\x89"},
+        {"a\xe9z \xc3", "A\xe9Z \xc3"},
+        {"\xe2\x82\xac x", "\xe2\x82\xac X"},
+    };
+    for (const auto &c : cases) EXPECT_EQ(vk::uppercase(c.first), c.second) << c.first;
 }
 
 // Line k: text at (15, 169 + 8k) and a shadow one pixel right and down; with the dot font the

@@ -1,5 +1,6 @@
 // Battle state, weapons, shields and moves: the look-ups in the weapon and shield files.
 #include "battle.h"
+#include "gfx.h"
 #include "chars.h"
 #include "frame.h"
 
@@ -22,11 +23,12 @@ std::string shieldname1, shieldname2;
 int32_t shieldbonus1, shieldbonus2;
 std::array<int32_t, NUMDEFEATED> defeated;
 
-constexpr size_t EQUIPNAMEMAX = 15;      // weapon and move names keep this many characters
+constexpr size_t EQUIPNAMEMAX = 15;      // weapon and move names keep this many bytes
 
-// A weapon or move name as stored: the field cut to its first 15 characters.
+// A weapon or move name as stored: the field cut to its first 15 bytes, no UTF-8 character in
+// halves.
 static std::string equipname(const std::string &field) {
-    return field.substr(0, EQUIPNAMEMAX);
+    return wholeprefix(field, EQUIPNAMEMAX);
 }
 
 // Experience of a fighter's record; 0 for an index outside the character table.

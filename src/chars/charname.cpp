@@ -2,13 +2,16 @@
 #include <cstring>
 
 #include "charrecord.h"
+#include "gfx.h"
 
 namespace vk {
 
-// Stores at most 15 characters of text, the rest of the field zero.
+// Stores at most 15 bytes of text, the rest of the field zero. A UTF-8 character that would not
+// fit whole is left out with all its bytes.
 void setname(charrecord &c, const std::string &text) {
     c.name.fill(0);
-    std::memcpy(c.name.data(), text.data(), text.size() < NAMESIZE - 1 ? text.size() : NAMESIZE - 1);
+    std::string kept = wholeprefix(text, NAMESIZE - 1);
+    std::memcpy(c.name.data(), kept.data(), kept.size());
 }
 
 // The name up to its zero byte.

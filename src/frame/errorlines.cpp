@@ -7,10 +7,12 @@
 
 namespace vk {
 
-std::set<std::string> toldlines;   // start value: resetframe
+// Start values: resetframe.
+std::set<std::string> toldlines;
+bool errorlineson;
 
 void tellonce(const std::string &key, const std::string &line) {
-    if (!toldlines.insert(key).second) return;
+    if (!toldlines.insert(key).second || !errorlineson) return;
     std::fprintf(stderr, "vokulo: %s\n", line.c_str());
     std::fflush(stderr);
 }

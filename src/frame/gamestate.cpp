@@ -23,37 +23,36 @@ using nlohmann::json;
 constexpr size_t SAVEDTEXTMAX = 4 * TEXTFIELDMAX;   // longest text a saved game may hold
 
 // ---------------------------------------------------------------- texts
-// The game's texts are 8-bit and written as their Latin-1 characters.
-std::string latin1utf8(const std::string &s) {
+// The game's texts are UTF-8 where their bytes form it; every other byte is written as the
+// character of its code (Latin-1).
+std::string textutf8(const std::string &s) {
     std::string out;
-    for (unsigned char c : s) {
-        if (c < 0x80) {
-            out += static_cast<char>(c);
-        } else {
-            out += static_cast<char>(0xC0 | (c >> 6));
-            out += static_cast<char>(0x80 | (c & 0x3F));
-        }
+    for (size_t i = 0; i < s.size();) {
+        textchar c = charat(s, i);
+        out += c.utf8 ? s.substr(i, static_cast<size_t>(c.size)) : utf8of(c.code);
+        i += static_cast<size_t>(c.size);
     }
     return out;
 }
 
-// The 8-bit text back from UTF-8; false for a character past code 255.
-static bool latin1text(const std::string &s, std::string &out) {
-    out.clear();
-    for (size_t i = 0; i < s.size(); ++i) {
-        unsigned char c = static_cast<unsigned char>(s[i]);
-        if (c < 0x80) {
-            out += static_cast<char>(c);
-        } else if ((c == 0xC2 || c == 0xC3) && i + 1 < s.size() && (static_cast<unsigned char>(s[i + 1]) & 0xC0) == 0x80) {
-            out += static_cast<char>(((c & 0x03) << 6) | (static_cast<unsigned char>(s[++i]) & 0x3F));
-        } else {
-            return false;
-        }
+// The text of a JSON string: its UTF-8 as it is, or, where that is longer than `longest` bytes and
+// every character is one of the first 256, one byte per character (a text of bytes that were no
+// UTF-8 comes back so whole). False when it fits neither way.
+static bool textback(const std::string &s, size_t longest, std::string &out) {
+    if (s.size() <= longest) {
+        out = s;
+        return true;
     }
-    return true;
+    out.clear();
+    for (size_t i = 0; i < s.size(); i += static_cast<size_t>(charat(s, i).size)) {
+        textchar c = charat(s, i);
+        if (c.code > 0xFF) return false;
+        out += static_cast<char>(c.code);
+    }
+    return out.size() <= longest;
 }
 
-static json textjson(const std::string &t) { return latin1utf8(t); }
+static json textjson(const std::string &t) { return textutf8(t); }
 
 // ---------------------------------------------------------------- saved values
 // A JSON whole number as a long long (those past its range as its largest); false for anything else.
@@ -76,9 +75,9 @@ static bool int32value(const json &n, int32_t lo, int32_t hi, int32_t &out) {
     return true;
 }
 
-// A text of at most `longest` characters.
+// A text of at most `longest` bytes.
 static bool textvalue(const json &t, size_t longest, std::string &out) {
-    return t.is_string() && latin1text(t.get<std::string>(), out) && out.size() <= longest;
+    return t.is_string() && textback(t.get<std::string>(), longest, out);
 }
 
 // A map or tileset name that stays inside the game's folders; the empty tileset is a map's
@@ -125,6 +124,11 @@ static const std::string &recordname(const weaponrecord &w) { return w.name; }
 static const std::string &recordname(const moverecord &m) { return m.name; }
 static std::string recordname(const charrecord &c) { return getname(c); }
 
+// The longest name a record holds, in bytes.
+static size_t namelimit(const weaponrecord &) { return SAVEDTEXTMAX; }
+static size_t namelimit(const moverecord &) { return SAVEDTEXTMAX; }
+static size_t namelimit(const charrecord &) { return NAMESIZE - 1; }
+
 // A saved name put in a record; false when the record cannot hold it.
 static bool setrecordname(weaponrecord &w, const std::string &name) {
     w.name = name;
@@ -144,7 +148,7 @@ template <class R, size_t N, size_t M>
 static json recordsjson(const std::array<R, N> &records, const member<R> (&members)[M]) {
     json a = json::array();
     for (const R &r : records) {
-        json o = {{"name", latin1utf8(recordname(r))}};
+        json o = {{"name", textutf8(recordname(r))}};
         for (const member<R> &m : members) o[m.name] = r.*m.value;
         a.push_back(o);
     }
@@ -160,7 +164,7 @@ static bool recordsvalue(const json &a, const member<R> (&members)[M], std::arra
         if (!o.is_object()) return false;
         std::string name;
         auto n = o.find("name");
-        if (n == o.end() || !textvalue(*n, SAVEDTEXTMAX, name)) return false;
+        if (n == o.end() || !textvalue(*n, namelimit(out[i]), name)) return false;
         out[i] = R{};
         if (!setrecordname(out[i], name)) return false;
         for (const member<R> &m : members) {
@@ -233,7 +237,7 @@ static bool randomvalue(const json &t, uint64_t &out) {
 // The last effects started, oldest first, each with the virtual time it started at.
 static json soundsjson() {
     json a = json::array();
-    for (const soundstarted &e : sound.started) a.push_back({{"name", latin1utf8(e.name)}, {"ms", e.ms}});
+    for (const soundstarted &e : sound.started) a.push_back({{"name", textutf8(e.name)}, {"ms", e.ms}});
     return a;
 }
 

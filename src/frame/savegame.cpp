@@ -28,7 +28,7 @@ static std::string savedwhen() {
 static json savejson() {
     json j = statejson(SAVES);
     j["format"] = SAVEFORMAT;
-    j["game"] = latin1utf8(gamename());
+    j["game"] = textutf8(gamename());
     j["saved"] = savedwhen();
     return j;
 }
@@ -68,7 +68,7 @@ static bool readsavedgame(const std::string &path, json &j, std::string &map, st
         why = path + " names no game";
         return false;
     }
-    if (game != gamename()) {
+    if (game != textutf8(gamename())) {   // compared as the file writes it
         line = "SAVED FROM ANOTHER GAME";
         why = path + " was saved from the game \"" + game + "\", not \"" + gamename() + "\"";
         return false;

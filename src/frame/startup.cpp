@@ -185,6 +185,7 @@ void resetframe() {
     resetquicksave();
     resetdebugview();
     toldlines.clear();
+    errorlineson = true;
     resetgamesettings();
     resetscreenshots();
 }

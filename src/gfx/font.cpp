@@ -36,14 +36,18 @@ static const glyphbits &bitsof(unsigned char code) {
     return g;
 }
 
-// Inks the text's pixels in one colour, the lock taken once for the whole text.
+// Inks the text's pixels in one colour, the lock taken once for the whole text. Each character
+// (a UTF-8 sequence, or a byte that forms none) is one glyph, 6 pixels on from the one before.
 void drawtext(int x, int y, const std::string &text, int colour) {
     std::lock_guard<std::recursive_mutex> lk(layerlock);
     uint8_t *page = layer.pages[layer.work].data();
     bool inked = false;
-    for (size_t k = 0; k < text.size(); ++k) {
-        const glyphbits &g = bitsof(static_cast<unsigned char>(text[k]));
-        long long left = static_cast<long long>(x) + 6 * static_cast<long long>(k);
+    long long k = 0;
+    for (size_t i = 0; i < text.size(); ++k) {
+        textchar c = charat(text, i);
+        i += static_cast<size_t>(c.size);
+        const glyphbits &g = bitsof(static_cast<unsigned char>(glyphof(c)));
+        long long left = static_cast<long long>(x) + 6 * k;
         for (int row = 0; row < 5; ++row) {
             long long py = static_cast<long long>(y) + row;
             if (g.rows[row] == 0 || py < 0 || py >= SCREENH) continue;

@@ -83,11 +83,23 @@ void cleartext() {
     textline3.clear();
 }
 
-// The text with a..z made A..Z; every other character as it was.
+// The text with a..z made A..Z and the UTF-8 letters à..þ their capitals À..Þ; every other
+// character (bytes that are no UTF-8 among them) as it was.
 std::string uppercase(const std::string &text) {
-    std::string out = text;
-    for (char &ch : out)
-        if (ch >= 'a' && ch <= 'z') ch = static_cast<char>(ch - 'a' + 'A');
+    std::string out;
+    out.reserve(text.size());
+    for (size_t i = 0; i < text.size();) {
+        textchar c = charat(text, i);
+        // Latin-1's small letters à to þ (not ÷) have their capitals 32 codes lower; ß and ÿ none.
+        if (c.utf8 && c.code >= 0xE0 && c.code <= 0xFE && c.code != 0xF7) {
+            out += utf8of(c.code - 0x20);
+        } else {
+            std::string bytes = text.substr(i, static_cast<size_t>(c.size));
+            if (c.size == 1 && bytes[0] >= 'a' && bytes[0] <= 'z') bytes[0] = static_cast<char>(bytes[0] - 'a' + 'A');
+            out += bytes;
+        }
+        i += static_cast<size_t>(c.size);
+    }
     return out;
 }
 

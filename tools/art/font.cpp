@@ -7,6 +7,18 @@ namespace art {
 
 std::array<std::array<std::string, 5>, 256> glyphs;
 
+// The character code a glyph header "[c]" names: c is a character of ASCII, or one of Latin-1
+// (U+00A0 to U+00FF) in UTF-8, whose code is its glyph's.
+static int glyphcode(const std::string &head) {
+    auto byte = [&](size_t i) { return static_cast<unsigned char>(head[i]); };
+    if (head.size() == 3 && head[0] == '[' && head[2] == ']' && byte(1) < 0x80) return byte(1);
+    if (head.size() == 4 && head[0] == '[' && head[3] == ']' && (byte(1) == 0xC2 || byte(1) == 0xC3) && (byte(2) & 0xC0) == 0x80) {
+        int code = ((byte(1) & 0x1F) << 6) | (byte(2) & 0x3F);
+        if (code >= 0xA0) return code;
+    }
+    fail("bad glyph header: " + head);
+}
+
 // Reads font5x5.txt: "[c]" headers each followed by five rows of "#" and ".".
 void loadglyphs() {
     for (auto &g : glyphs) g.fill(".....");
@@ -15,8 +27,7 @@ void loadglyphs() {
     for (std::string head; std::getline(in, head);) {
         if (!head.empty() && head.back() == '\r') head.pop_back();
         if (head.empty() || head[0] == '#') continue;
-        if (head.size() != 3 || head[0] != '[' || head[2] != ']') fail("bad glyph header: " + head);
-        auto &g = glyphs[static_cast<unsigned char>(head[1])];
+        auto &g = glyphs[static_cast<size_t>(glyphcode(head))];
         for (auto &row : g) {
             if (!std::getline(in, row)) fail("glyph cut short: " + head);
             if (!row.empty() && row.back() == '\r') row.pop_back();

@@ -61,6 +61,7 @@ int main(int argc, char **argv) {
         }
     }
     vk::resetall();   // the engine's globals as start-up gives them (the map layers' headers too)
+    vk::errorlineson = false;   // what the engine would say on standard error, the findings say
     vk::basepath = root + "/KARVELT";
     if (!vkcheck::exists(vk::basepath)) {
         std::fprintf(stderr, "vokulo-check: no KARVELT folder in %s\n", root.c_str());
@@ -68,6 +69,7 @@ int main(int argc, char **argv) {
     }
     const std::string firstmap = "map1";   // the map the game starts on
     if (!vkcheck::exists(root + "/FONT.DAT")) vkcheck::warning(root + "/FONT.DAT", 1, "no font: every text is invisible");
+    vkcheck::readfont(root + "/FONT.DAT");
     vkcheck::checkgamesettings();
     vkcheck::checkchars();
     vkcheck::checkweapons();

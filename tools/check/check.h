@@ -1,5 +1,6 @@
 // vokulo-check's shared state: the findings, the game's records, a field reader that knows positions.
 #pragma once
+#include <algorithm>
 #include <array>
 #include <cstdint>
 #include <map>
@@ -62,6 +63,8 @@ struct checkstate {
     std::map<std::string, mapcells> maps;           // maps checked so far, by name
     std::set<int> flagswritten;                     // flags a SETFLAG or ADDTOFLAG names somewhere
     bool tilesstarted = false;                      // the start-up tileset is in the engine's tables
+    bool fontread = false;                          // FONT.DAT was read and inks some glyph
+    std::array<bool, 256> glyphinked{};             // ... and which of its glyphs ink a pixel
 };
 extern checkstate state;
 
@@ -99,6 +102,11 @@ bool plainnumber(const std::string &s);
 bool exists(const std::string &datapath);
 bool bitmapreadable(const std::string &datapath);   // the engine loads the bitmap
 std::string shown(const std::string &datapath);   // the path as findings print it
+
+// ---------------------------------------------------------------- the font
+void readfont(const std::string &path);  // which glyphs of FONT.DAT ink a pixel
+// A warning for the characters of a text that the font draws blank, or that it has no glyph for.
+void checkglyphs(const std::string &path, int line, const std::string &what, const std::string &text);
 
 // ---------------------------------------------------------------- the checks, in the order they run
 void checkchars();

@@ -1,5 +1,7 @@
 // vokulo-check: the character, weapon and shield files.
 #include "check.h"
+#include "gfx.h"
+#include "script.h"
 
 namespace vkcheck {
 
@@ -10,6 +12,13 @@ constexpr int LASTCHARNUMBER = 500;    // character numbers index the 501 "defea
 constexpr int NAMEMAX = 15;            // names are cut to 15 characters
 
 static std::string scriptpath(const std::string &file) { return basepath + "\\SCRIPTS\\" + file; }
+
+// What a name longer than 15 bytes is cut to: 15 characters, or for one in UTF-8 the whole
+// characters of its first 15 bytes.
+static std::string cutto(const std::string &name) {
+    if (vk::drawnlength(name) == name.size()) return "15 characters";
+    return "its first 15 bytes, \"" + vk::wholeprefix(name, NAMEMAX) + "\" (a character of UTF-8 takes two bytes or more)";
+}
 
 // One "CHAR" record after its keyword.
 static void charrecord(fieldfile &in, int line) {
@@ -27,7 +36,8 @@ static void charrecord(fieldfile &in, int line) {
     c.at = {in.path, line};
     std::string who = "character " + std::to_string(n);
     if (n < 0 || n > LASTCHARNUMBER) error(in.path, line, who + " is outside 0..500: no script can load it");
-    if (name.size() > NAMEMAX) warning(in.path, line, "the name \"" + name + "\" is cut to 15 characters");
+    if (name.size() > NAMEMAX) warning(in.path, line, "the name \"" + name + "\" is cut to " + cutto(name));
+    checkglyphs(in.path, line, "the name \"" + name + "\"", name + vk::uppercase(name));   // battles show it in upper case
     if (hp <= 0) warning(in.path, line, who + " starts with no hit points");
     if (sprite < 0 || sprite > LASTSPRITESET)
         warning(in.path, line, "sprite set " + std::to_string(sprite) + " is past the sets the sprite table holds (0..5): it draws nothing");
@@ -83,7 +93,8 @@ static void weaponlines(fieldfile &in, int number, int headline, weaponinfo &w) 
         for (int m = 0; m < 3; ++m) {
             int l = 0;
             std::string move = in.text(l);
-            if (move.size() > NAMEMAX) warning(in.path, l, "the move name \"" + move + "\" is cut to 15 characters");
+            if (move.size() > NAMEMAX) warning(in.path, l, "the move name \"" + move + "\" is cut to " + cutto(move));
+            checkglyphs(in.path, l, "the move name \"" + move + "\"", vk::uppercase(move));   // the move menu is in upper case
             numberoperand(in, "miss", l);
             numberoperand(in, "critical", l);
         }
@@ -126,7 +137,7 @@ void checkweapons() {
         int l = 0;
         std::string name = in.text(l);
         for (const char *f : {"damage", "spread", "spare"}) numberoperand(in, f, l);
-        if (name.size() > NAMEMAX) warning(in.path, line, "the weapon name \"" + name + "\" is cut to 15 characters");
+        if (name.size() > NAMEMAX) warning(in.path, line, "the weapon name \"" + name + "\" is cut to " + cutto(name));
         // A fighter takes the first record of its number whose experience lines cover it.
         weaponlines(in, n, line, state.weapons[n]);
     }

@@ -256,7 +256,8 @@ static void checkplacement(const script &s, const node &n, const std::string &ma
 // A text operand: texts, block names, map names and operators.
 static void checktext(const script &s, const node &n, char kind, const operand &o) {
     const std::string &path = s.file->path, &w = n.word, &t = o.text;
-    if (kind == 't' && t.size() > TEXTBOXWIDTH) warning(path, o.line, w + ": the text \"" + t + "\" is wider than the text box");
+    if (kind == 't' && vk::drawnlength(t) > TEXTBOXWIDTH) warning(path, o.line, w + ": the text \"" + t + "\" is wider than the text box");
+    if (kind == 't') checkglyphs(path, o.line, w, vk::uppercase(t));   // drawn in upper case
     if (kind == 'm') {
         if (!vk::validmapname(t))
             error(path, o.line, "CHANGEMAP: map name \"" + t + "\" is not allowed");
@@ -348,6 +349,10 @@ static void checknode(const script &s, const node &n) {
     const std::string &w = n.word;
     auto v = [&](size_t i) { return n.ops[i].value; };
     if (w == "SAY" || w == "CHOICE") checkcommas(s, n);
+    // Flag 0 is by custom never set: a test of it is a constant (CHECK,0,EQ,0 always holds).
+    if ((w == "CHECK" || w == "IFFLAG") && validflag(v(0)) && v(0) != 0 && !state.flagswritten.count(v(0)))
+        warning(s.file->path, n.ops[0].line, w + ": flag " + std::to_string(v(0)) +
+                                                  " is tested here, but no script sets it or adds to it: it is always 0");
     if (w == "LOADCHAR") checkplacement(s, n, s.map, v(1), v(2), "the character");
     if (w == "JUMPCHAR") checkplacement(s, n, s.map, v(1), v(2), "the character");
     if (w == "CHANGEMAP") checkplacement(s, n, n.ops[0].text, v(1), v(2), "the hero");
@@ -416,12 +421,14 @@ static void checkoutside(script &s) {
     std::vector<finding> found;
     bool instretch = false;
     bool inblock = false;   // between a "TAG" and the "ENDTAG" or "ENDSCRIPT" after it, in the text
+    bool afterendgame = false;   // the command a run reads last before the stretch is "ENDGAME"
     for (long at = 0; at >= 0;) {
         const std::string &word = nodeat(s, at).word;
         if (word == "TAG") inblock = true;
         if (word == "ENDTAG" || word == "ENDSCRIPT") inblock = false;
         if (s.scanned.count(at)) {
             instretch = false;
+            afterendgame = nodeat(s, at).command && word == "ENDGAME";
             at = nodeat(s, at).next;
             continue;
         }
@@ -435,6 +442,7 @@ static void checkoutside(script &s) {
         }
         std::string why = inblock ? "is never reached: what comes before it in its block ends the run or jumps away"
                                   : "stands outside every block: nothing ever runs it";
+        if (inblock && afterendgame) why = "never runs: \"ENDGAME\" before it ends the story";
         if (!quiet && !instretch) found.push_back({s.file->path, n.line, severity::warning, "\"" + n.word + "\" " + why});
         instretch = instretch || !quiet;
         at = n.next;
