@@ -1,5 +1,6 @@
 # Vokulo: `make play` builds and runs the demo, `make test` builds and runs every test headless,
-# `make check GAME=DIR` checks a game's data folder, `make web` builds the page that plays a game in
+# `make check GAME=DIR` checks a game's data folder, `make test-game GAME=DIR` runs a game's own tests
+# (ACCEPT=1 writes their expected files), `make web` builds the page that plays a game in
 # a browser, `make test-web` tests that page in Chromium, `make fuzz` runs the fuzz targets and
 # `make test-tsan` the window tests under ThreadSanitizer, `make tiled GAME=DIR` sets a game folder up
 # for the Tiled map editor and `make test-tiled` tests that through the real Tiled.
@@ -14,7 +15,7 @@ JOBS ?= $(shell nproc)
 GAME = $(BUILD)/game
 WEBTESTS = tests/web
 
-.PHONY: all deps configure build play check test test-sanitize fuzz test-tsan bench bench-window web test-web tiled test-tiled clean
+.PHONY: all deps configure build play check test-game test test-sanitize fuzz test-tsan bench bench-window web test-web tiled test-tiled clean
 
 all: build
 
@@ -38,6 +39,12 @@ check: configure
 	@cmake --build $(BUILD) --target vokulo-check gamedata -j $(JOBS) >$(BUILD)/check-build.log 2>&1 || \
 		{ cat $(BUILD)/check-build.log; exit 1; }
 	@$(BUILD)/tools/check/vokulo-check --root $(GAME)
+
+# A game's own tests: the scenes in GAME/tests played headless and compared (vokulo test).
+test-game: configure
+	@cmake --build $(BUILD) --target vokulo -j $(JOBS) >$(BUILD)/test-game-build.log 2>&1 || \
+		{ cat $(BUILD)/test-game-build.log; exit 1; }
+	@$(BUILD)/vokulo test $(if $(ACCEPT),--accept) "$(GAME)"
 
 test: build
 	ctest --test-dir $(BUILD) --output-on-failure -j $(JOBS)

@@ -216,4 +216,19 @@ void drawdebugview();                    // at a flip: F3 opens or closes it, an
 std::vector<std::string> debugviewlines();   // the panel's lines of text, as it would show them now
 void resetdebugview();
 
+// ---------------------------------------------------------------- new games and a game's own tests
+int startergamecommand(int argc, char **argv);   // "vokulo new DIR [--title TEXT]": the starter game in DIR
+int gametestscommand(int argc, char **argv);     // "vokulo test [--accept] DIR": the game's scenes; 1 when one fails
+std::string programfile();               // the running program's file; empty when it cannot be told
+// One line for each way a dump differs from an expected JSON file ("FIELD: expected E, got G"),
+// looking only at the fields the expected one holds; arrays element by element, of one length.
+// `why` says when either is not JSON.
+std::vector<std::string> jsondifferences(const std::string &expected, const std::string &got, std::string &why);
+// The expected JSON file --accept writes: its own fields with the dump's values (the text as it
+// was when none changed); the whole dump when it is no JSON.
+std::string acceptedjson(const std::string &expected, const std::string &got);
+// The pixels in which two PNG files differ (-1 with the reason when they cannot be held side by
+// side); where some do, `diff` (unless empty) is written: the shot faded, those pixels in magenta.
+long long picturedifferences(const std::string &expected, const std::string &got, const std::string &diff, std::string &why);
+
 }  // namespace vk

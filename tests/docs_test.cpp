@@ -285,3 +285,10 @@ TEST_F(manual, the_times_the_manual_gives_hold) {
     EXPECT_EQ(moved["lastcommand"], "PAUSE");
     EXPECT_EQ(paused["lastcommand"], "ENDTAG") << "PAUSE,9 is 10 frames, 210 ms";
 }
+
+// The testing page's scene and expected file are the starter game's own.
+TEST_F(manual, the_testing_pages_scene_is_the_starters) {
+    auto files = scenefiles(docblocks("testing.md"), "starter");
+    ASSERT_EQ(files.size(), 2u);
+    for (auto &f : files) EXPECT_EQ(f.second, vkt::readfile(std::string(VOKULO_SOURCE_DIR) + "/tools/starter/" + f.first)) << f.first;
+}

@@ -21,7 +21,9 @@ static const char *usage =
     "              [--headless] [--input FILE]\n"
     "              [--save-dir DIR] [--load FILE] [--volume N] [--mute] [--help] [--version]\n"
     "       vokulo --record FILE [--headless --input FILE] [game options]\n"
-    "       vokulo --render-map MAP FILE.png [--root DIR] [--layer ground|overlay|collision|all]\n";
+    "       vokulo --render-map MAP FILE.png [--root DIR] [--layer ground|overlay|collision|all]\n"
+    "       vokulo new DIR [--title TEXT]\n"
+    "       vokulo test [--accept] DIR\n";
 
 static bool wholenumber(const char *s, long long lo, long long hi, long long &out) {
     if (!s || !*s) return false;
@@ -220,8 +222,10 @@ static int rendermappicture() {
 }
 
 // The start of the run: every global at its start value, options, the autoplay file, the data
-// folder, the backend.
+// folder, the backend; or one of the commands "new" and "test".
 static int startrun(int argc, char **argv) {
+    if (argc > 1 && std::strcmp(argv[1], "new") == 0) return startergamecommand(argc - 1, argv + 1);
+    if (argc > 1 && std::strcmp(argv[1], "test") == 0) return gametestscommand(argc - 1, argv + 1);
     resetall();
     std::string error;
     runoptions o;

@@ -1,0 +1,38 @@
+# Puts the starter game together in OUT, afresh: FONT.DAT and the demo's pictures and sounds from
+# DEMO, the maps converted by STORYMAP, the other files of SOURCE as they are; then the program
+# VOKULO plays the test scenes and writes their expected pictures. The expected JSON files are
+# written by hand: a run that gives other values stops the build.
+cmake_minimum_required(VERSION 3.25)
+file(REMOVE_RECURSE ${OUT})
+file(MAKE_DIRECTORY ${OUT}/KARVELT/MAPS ${OUT}/KARVELT/SCRIPTS ${OUT}/tests)
+file(COPY ${DEMO}/FONT.DAT DESTINATION ${OUT})
+foreach(folder GRA MUSIC SOUND)
+  file(COPY ${DEMO}/KARVELT/${folder} DESTINATION ${OUT}/KARVELT)
+endforeach()
+file(GLOB maps ${SOURCE}/maps/*.txt)
+foreach(map ${maps})
+  get_filename_component(name ${map} NAME_WE)
+  execute_process(COMMAND ${STORYMAP} ${map} ${OUT}/KARVELT/MAPS/${name}.map COMMAND_ERROR_IS_FATAL ANY)
+endforeach()
+file(GLOB scripts ${SOURCE}/scripts/*.scr)
+file(COPY ${scripts} DESTINATION ${OUT}/KARVELT/SCRIPTS)
+file(COPY ${SOURCE}/game.ini DESTINATION ${OUT}/KARVELT)
+file(COPY ${SOURCE}/README.md DESTINATION ${OUT})
+file(GLOB tests ${SOURCE}/tests/*)
+file(COPY ${tests} DESTINATION ${OUT}/tests)
+
+execute_process(COMMAND ${VOKULO} test --accept ${OUT} RESULT_VARIABLE status OUTPUT_VARIABLE said ERROR_VARIABLE said)
+if(NOT status EQUAL 0)
+  message(FATAL_ERROR "The starter's test scenes do not play:\n${said}")
+endif()
+foreach(expected ${tests})
+  get_filename_component(name ${expected} NAME)
+  if(name MATCHES "\\.expected\\.json$")
+    file(READ ${expected} written)
+    file(READ ${OUT}/tests/${name} accepted)
+    if(NOT written STREQUAL accepted)
+      message(FATAL_ERROR "The starter's scene gives other values than tools/starter/tests/${name} holds:\n${said}\n"
+        "The run gave:\n${accepted}")
+    endif()
+  endif()
+endforeach()
