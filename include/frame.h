@@ -68,6 +68,7 @@ struct gamesettings {
     bool testbattle = true;          // the O key starts a test battle
     int quithold = 0;                // ms Esc must be held in the game before it ends; 0: at once
     bool fullscreen = true;          // the window starts in full screen (--window, --fullscreen win)
+    std::string version = "1.0";     // the game's version, in the names of its packages (make dist)
 };
 extern gamesettings settings;                    // the settings of this game
 
@@ -79,6 +80,7 @@ struct settingsfinding {
 // The settings a file's text gives, over those already in s; what cannot be taken is passed over
 // and said in the findings.
 std::vector<settingsfinding> parsegamesettings(const std::string &text, gamesettings &s);
+bool settingtaken(const std::string &key, const std::string &value, std::string &why);   // a line "key = value" would be taken
 std::string gamesettingspath();          // the settings file of the game in the current directory
 bool readgamesettingsfile(const std::string &path, std::string &text);   // false: no file
 void readgamesettings(const std::string &gamefolder);   // the file into settings (defaults without it); findings to stderr

@@ -17,8 +17,9 @@ struct settingscase {
     std::vector<std::pair<int, std::string>> findings;   // line, the finding's beginning
 };
 
-vk::gamesettings with(const std::string &title, bool testbattle, int quithold, bool fullscreen) {
+vk::gamesettings with(const std::string &title, bool testbattle, int quithold, bool fullscreen, const std::string &version = "1.0") {
     vk::gamesettings s;
+    s.version = version;
     s.title = title;
     s.testbattle = testbattle;
     s.quithold = quithold;
@@ -51,10 +52,18 @@ TEST(gamesettings, lines_give_their_settings_and_what_cannot_be_taken_is_said_by
          {{1, "title: the title is longer than 100 characters"}, {2, "title: the title holds a control character"}}},
         {"unknown keys and lines that are no setting",
          "quitold = 1000\nTitle = Big\njust words\n= on\n", defaults,
-         {{1, "unknown key \"quitold\" (the keys are title, testbattle, quithold, fullscreen)"},
+         {{1, "unknown key \"quitold\" (the keys are title, testbattle, quithold, fullscreen, version)"},
           {2, "unknown key \"Title\""},
           {3, "\"just words\" is no \"key = value\" line"},
           {4, "unknown key \"\""}}},
+        {"versions a package name can carry", "version = 2.0.1-beta+3~rc_1", with("Vokulo", true, 0, true, "2.0.1-beta+3~rc_1"), {}},
+        {"versions it cannot carry",
+         "version = beta\nversion = 1 2\nversion = 1/2\nversion =\nversion = " + std::string(33, '1'), defaults,
+         {{1, "version: \"beta\" is no version (a digit, then digits, letters and . + - _ ~, at most 32 characters)"},
+          {2, "version: \"1 2\" is no version"},
+          {3, "version: \"1/2\" is no version"},
+          {4, "version: \"\" is no version"},
+          {5, "version: \"111111111111111111111111111111111\" is no version"}}},
         {"a key set twice: the later line wins", "quithold = 500\nquithold = 700\n", with("Vokulo", true, 700, true),
          {{2, "quithold is set again: line 1's value is replaced"}}},
         {"a bad value after a good one keeps the good one", "quithold = 500\nquithold = soon\n", with("Vokulo", true, 500, true),
@@ -68,6 +77,7 @@ TEST(gamesettings, lines_give_their_settings_and_what_cannot_be_taken_is_said_by
         EXPECT_EQ(s.testbattle, c.want.testbattle);
         EXPECT_EQ(s.quithold, c.want.quithold);
         EXPECT_EQ(s.fullscreen, c.want.fullscreen);
+        EXPECT_EQ(s.version, c.want.version);
         ASSERT_EQ(found.size(), c.findings.size());
         for (size_t i = 0; i < found.size(); ++i) {
             EXPECT_EQ(found[i].line, c.findings[i].first);

@@ -13,6 +13,7 @@ gamesettings settings;
 
 constexpr size_t TITLEMAX = 100;         // longest title, in bytes
 constexpr int QUITHOLDMAX = 60000;       // longest Esc hold, in milliseconds
+constexpr size_t VERSIONMAX = 32;        // longest version, in bytes
 
 void resetgamesettings() { settings = gamesettings{}; }
 
@@ -63,6 +64,19 @@ static bool takequithold(const std::string &value, gamesettings &s, std::string 
     return true;
 }
 
+// A version as package names carry it: a digit first, then digits, letters and . + - _ ~ only.
+static bool takeversion(const std::string &value, gamesettings &s, std::string &why) {
+    bool good = !value.empty() && value.size() <= VERSIONMAX && value[0] >= '0' && value[0] <= '9' &&
+                value.find_first_not_of("0123456789abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ.+-_~") == std::string::npos;
+    if (!good) {
+        why = "\"" + value + "\" is no version (a digit, then digits, letters and . + - _ ~, at most " + std::to_string(VERSIONMAX) +
+              " characters)";
+        return false;
+    }
+    s.version = value;
+    return true;
+}
+
 // The keys of the file and how each takes its value; a bad value leaves the setting as it was.
 struct settingkey {
     const char *name;
@@ -73,6 +87,7 @@ static const settingkey SETTINGKEYS[] = {
     {"testbattle", taketestbattle},
     {"quithold", takequithold},
     {"fullscreen", takefullscreen},
+    {"version", takeversion},
 };
 
 // The text without blanks and tabs at either end.
@@ -106,6 +121,14 @@ static void settingsline(const std::string &raw, int number, gamesettings &s, st
     std::string known;
     for (const settingkey &k : SETTINGKEYS) known += std::string(known.empty() ? "" : ", ") + k.name;
     findings.push_back({number, "unknown key \"" + key + "\" (the keys are " + known + ")"});
+}
+
+bool settingtaken(const std::string &key, const std::string &value, std::string &why) {
+    gamesettings scratch;
+    for (const settingkey &k : SETTINGKEYS)
+        if (key == k.name) return k.take(trimmed(value), scratch, why);
+    why = "unknown key \"" + key + "\"";
+    return false;
 }
 
 std::vector<settingsfinding> parsegamesettings(const std::string &text, gamesettings &s) {

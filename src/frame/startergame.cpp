@@ -13,7 +13,6 @@ namespace vk {
 namespace fs = std::filesystem;
 
 static const char *newusage = "usage: vokulo new DIR [--title TEXT]\n";
-constexpr size_t TITLELONGEST = 100;     // bytes of the longest title
 
 std::string programfile() {
     std::error_code e;
@@ -32,17 +31,6 @@ static std::string starterfolder(std::vector<std::string> &looked) {
         if (fs::is_directory(p / "KARVELT", e)) return p.string();
     }
     return "";
-}
-
-// The title without blanks at either end; false with the reason when a game cannot take it.
-static bool goodtitle(std::string &title, std::string &why) {
-    size_t a = title.find_first_not_of(" \t"), b = title.find_last_not_of(" \t");
-    title = a == std::string::npos ? "" : title.substr(a, b - a + 1);
-    if (title.empty()) why = "the title is empty";
-    else if (title.size() > TITLELONGEST) why = "the title is longer than " + std::to_string(TITLELONGEST) + " characters";
-    for (unsigned char c : title)
-        if (c < 32 || c == 127) why = "the title holds a control character";
-    return why.empty();
 }
 
 // The key of a "key = value" line, without blanks; empty for any other line.
@@ -137,7 +125,7 @@ int startergamecommand(int argc, char **argv) {
         fs::path full = fs::absolute(dir, e).lexically_normal();
         title = (full.has_filename() ? full : full.parent_path()).filename().string();
     }
-    if (!goodtitle(title, why)) {
+    if (!settingtaken("title", title, why)) {
         std::fprintf(stderr, "vokulo new: bad title: %s\n%s", why.c_str(), newusage);
         return 2;
     }
