@@ -52,6 +52,7 @@ struct soundstarted {
 struct soundstate {
     std::string music;                   // name of the music playing; empty when none
     std::string mapmusic;                // the music a battle's own music took over from
+    double mapmusicat = 0;               // ... and the seconds into it then, where it goes on after
     bool battlemusic = false;            // the battle's music plays, to end with the battle
     std::deque<soundstarted> started;    // the last SOUNDLOG effects started, oldest first
     std::set<std::string> told;          // files already said to be missing or unplayable
@@ -69,7 +70,7 @@ void playmusic(const std::string &name); // "MUSIC": loops the music; the same n
 void playsound(const std::string &name); // "SOUND": the effect once, over the music
 void playenginesound(enginesound s);     // an engine sound, only where the game has its file
 void startbattlemusic();                 // a battle begins: its own music, where the game has it
-void endbattlemusic();                   // ... and ends: the map's music again
+void endbattlemusic();                   // ... and ends: the map's music again, where it was
 void victorysound();                     // fighter 2 is beaten: the battle's music gives way to the fanfare
 void setmusic(const std::string &name);  // a loaded game's music: what the saved game was playing
 void setmuted(bool muted);               // all sound off or on again

@@ -388,11 +388,12 @@ const vk::audiodevice testdevice = {
         why = "no speakers";
         return deviceopens;
     },
-    [](const std::string &path, std::string &) {
-        devicecalls.push_back("music " + path);
+    [](const std::string &path, double from, std::string &) {
+        devicecalls.push_back("music " + path + (from > 0 ? " from " + std::to_string(from) : ""));
         return true;
     },
     [] { devicecalls.push_back("stop"); },
+    [] { return 12.5; },   // always a little way into the music
     [](const std::string &path, std::string &) {
         devicecalls.push_back("effect " + path);
         return true;
@@ -453,14 +454,20 @@ TEST_F(sounddevice, opens_only_for_a_sound_and_a_failure_is_said_once) {
     EXPECT_EQ(vk::sound.music, "town");
 }
 
-// Battle music takes over from the map's and gives it back, from its start.
-TEST_F(sounddevice, battle_music_gives_the_map_its_music_back) {
+// Battle music takes over from the map's and gives it back where it was; a battle that began
+// without music ends without it.
+TEST_F(sounddevice, battle_music_gives_the_map_its_music_back_where_it_was) {
     vk::playmusic("town");
     vk::startbattlemusic();
     EXPECT_EQ(vk::sound.music, "battle");
     vk::endbattlemusic();
+    vk::playmusic("NONE");
+    vk::startbattlemusic();
+    vk::endbattlemusic();
     EXPECT_EQ(devicecalls, (std::vector<std::string>{"open", "volume 80", "music KARVELT/MUSIC/town.ogg",
-                                                     "music KARVELT/MUSIC/battle.ogg", "music KARVELT/MUSIC/town.ogg"}));
+                                                     "music KARVELT/MUSIC/battle.ogg", "music KARVELT/MUSIC/town.ogg from 12.500000",
+                                                     "stop", "music KARVELT/MUSIC/battle.ogg", "stop"}));
+    EXPECT_EQ(vk::sound.music, "");
 }
 
 // ---------------------------------------------------------------- sound files

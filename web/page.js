@@ -363,6 +363,7 @@ var Vokulo = (function () {
     level: 0.8,                          // the volume as the game set it, 0 to 1
     buffers: new Map(),                  // path -> promise of its decoded sound (null: cannot play)
     music: null,                         // the music's source node while it plays
+    musicStart: 0,                       // the context's time at which its place 0 was (or would be)
     musicPath: '',                       // the music the game asked for last; '' none
     turn: 0,                             // counts the game's music changes
   };
@@ -407,9 +408,9 @@ var Vokulo = (function () {
     sound.music = null;
   }
 
-  // The music starts once decoded, unless the game has asked for other music meanwhile; while the
-  // context waits for the first key it starts when that comes.
-  function playMusic(path) {
+  // The music starts once decoded, `from` seconds into it, unless the game has asked for other
+  // music meanwhile; while the context waits for the first key it starts when that comes.
+  function playMusic(path, from = 0) {
     stopMusic();
     const turn = sound.turn;
     sound.musicPath = path;
@@ -419,9 +420,17 @@ var Vokulo = (function () {
       node.buffer = buffer;
       node.loop = true;
       node.connect(sound.gain);
-      node.start();
+      const offset = from % buffer.duration;
+      node.start(0, offset);
+      sound.musicStart = sound.context.currentTime - offset;
       sound.music = node;
     });
+  }
+
+  // Seconds into the music playing, within its loop.
+  function musicPlace() {
+    if (!sound.music) return 0;
+    return Math.max(0, sound.context.currentTime - sound.musicStart) % sound.music.buffer.duration;
   }
 
   // An effect is heard only while the context runs: effects of the time before the first key would
@@ -685,7 +694,7 @@ var Vokulo = (function () {
   const api = {
     programArguments, bytesText, consoleWrite, consoleErase, consoleClear, consolePrint, consoleInput,
     present, picturePoint, showPointer, showScreen, toggleFullscreen, ended, sleep, wake, restoreFiles, scanFiles, loading,
-    soundOpen, playMusic, stopMusic, playEffect, setVolume, sound,
+    soundOpen, playMusic, stopMusic, musicPlace, playEffect, setVolume, sound,
     presents, stored: 0, pendingStores: 0, exitStatus: null,
   };
   return api;

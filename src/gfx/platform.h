@@ -32,10 +32,12 @@ struct audiodevice {
     // Opens the device: 44.1 kHz stereo, effects starting within about 25 ms; false, with the
     // reason, when none can be had (the game then runs silent).
     bool (*open)(std::string &why);
-    // Plays the music in a loop in place of any music before; false, with the reason, when the
-    // file cannot be played (the music has then stopped).
-    bool (*playmusic)(const std::string &path, std::string &why);
+    // Plays the music in a loop in place of any music before, `from` seconds into it (0: from its
+    // start); false, with the reason, when the file cannot be played (the music has then stopped).
+    bool (*playmusic)(const std::string &path, double from, std::string &why);
     void (*stopmusic)();
+    // Seconds into the music playing, counted within its loop; 0 when none plays or it cannot tell.
+    double (*musicplace)();
     // Plays the effect once, over the music and the other effects; false, with the reason, when
     // the file cannot be played.
     bool (*playeffect)(const std::string &path, std::string &why);

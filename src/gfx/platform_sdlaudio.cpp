@@ -45,7 +45,8 @@ static void sdlaudiostopmusic() {
     sdlaudio.music = nullptr;
 }
 
-static bool sdlaudioplaymusic(const std::string &path, std::string &why) {
+// A place into the music that the file cannot seek to plays it from its start.
+static bool sdlaudioplaymusic(const std::string &path, double from, std::string &why) {
     sdlaudiostopmusic();
     Mix_Music *m = Mix_LoadMUS(path.c_str());
     if (!m) {
@@ -57,8 +58,15 @@ static bool sdlaudioplaymusic(const std::string &path, std::string &why) {
         Mix_FreeMusic(m);
         return false;
     }
+    if (from > 0) Mix_SetMusicPosition(from);
     sdlaudio.music = m;
     return true;
+}
+
+static double sdlaudiomusicplace() {
+    if (!sdlaudio.music) return 0;
+    double at = Mix_GetMusicPosition(sdlaudio.music);
+    return at > 0 ? at : 0;
 }
 
 // An effect is decoded once, at its first play, and kept for the rest of the run.
@@ -83,6 +91,7 @@ static void sdlaudiosetvolume(int volume) {
     Mix_Volume(-1, v);
 }
 
-const audiodevice displayaudio = {sdlaudioopen, sdlaudioplaymusic, sdlaudiostopmusic, sdlaudioplayeffect, sdlaudiosetvolume};
+const audiodevice displayaudio = {sdlaudioopen,       sdlaudioplaymusic, sdlaudiostopmusic, sdlaudiomusicplace,
+                                  sdlaudioplayeffect, sdlaudiosetvolume};
 
 }  // namespace vk

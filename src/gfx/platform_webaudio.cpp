@@ -8,7 +8,8 @@
 namespace vk {
 
 EM_JS(int, pagesoundopen, (), { return Vokulo.soundOpen() ? 1 : 0; });
-EM_JS(void, pageplaymusic, (const char *path), { Vokulo.playMusic(UTF8ToString(path)); });
+EM_JS(void, pageplaymusic, (const char *path, double from), { Vokulo.playMusic(UTF8ToString(path), from); });
+EM_JS(double, pagemusicplace, (), { return Vokulo.musicPlace(); });
 EM_JS(void, pagestopmusic, (), { Vokulo.stopMusic(); });
 EM_JS(void, pageplayeffect, (const char *path), { Vokulo.playEffect(UTF8ToString(path)); });
 EM_JS(void, pagesetvolume, (int volume), { Vokulo.setVolume(volume); });
@@ -21,10 +22,12 @@ static bool webaudioopen(std::string &why) {
 
 // The browser decodes a file as it is first played; one it cannot decode is said on the page's
 // console, and plays nothing.
-static bool webaudioplaymusic(const std::string &path, std::string &) {
-    pageplaymusic(path.c_str());
+static bool webaudioplaymusic(const std::string &path, double from, std::string &) {
+    pageplaymusic(path.c_str(), from);
     return true;
 }
+
+static double webaudiomusicplace() { return pagemusicplace(); }
 
 static void webaudiostopmusic() { pagestopmusic(); }
 
@@ -35,6 +38,7 @@ static bool webaudioplayeffect(const std::string &path, std::string &) {
 
 static void webaudiosetvolume(int volume) { pagesetvolume(volume); }
 
-const audiodevice displayaudio = {webaudioopen, webaudioplaymusic, webaudiostopmusic, webaudioplayeffect, webaudiosetvolume};
+const audiodevice displayaudio = {webaudioopen,       webaudioplaymusic, webaudiostopmusic, webaudiomusicplace,
+                                  webaudioplayeffect, webaudiosetvolume};
 
 }  // namespace vk

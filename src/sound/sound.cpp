@@ -51,16 +51,17 @@ static void stopmusic() {
     if (sound.deviceopen) platform->audio->stopmusic();
 }
 
-// Starts the music of a file found for it. A file the device cannot play is said once; the name
-// stays the music playing all the same, as it is in a headless run.
-static void startmusic(const std::string &name, const soundfile &f) {
+// Starts the music of a file found for it, `from` seconds into it. A file the device cannot play
+// is said once; the name stays the music playing all the same, as it is in a headless run.
+static void startmusic(const std::string &name, const soundfile &f, double from) {
     sound.music = name;
     const audiodevice *a = device();
     std::string why;
-    if (a && !a->playmusic(f.path, why)) tellonce(soundkind::music, name, f.path + ": " + why);
+    if (a && !a->playmusic(f.path, from, why)) tellonce(soundkind::music, name, f.path + ": " + why);
 }
 
-void playmusic(const std::string &name) {
+// "MUSIC" from a place into the music: the same name goes on, "NONE" stops.
+static void playmusicfrom(const std::string &name, double from) {
     if (name == NOMUSIC) {
         stopmusic();
         return;
@@ -72,8 +73,10 @@ void playmusic(const std::string &name) {
         stopmusic();
         return;
     }
-    startmusic(name, f);
+    startmusic(name, f, from);
 }
+
+void playmusic(const std::string &name) { playmusicfrom(name, 0); }
 
 // Notes the effect in the list of the last ones started and plays it unless all sound is off.
 static void starteffect(const std::string &name, const soundfile &f) {
@@ -113,8 +116,9 @@ void startbattlemusic() {
     soundfile f;
     if (sound.music == BATTLEMUSIC || !enginefile(soundkind::music, BATTLEMUSIC, f)) return;
     sound.mapmusic = sound.music;
+    sound.mapmusicat = sound.deviceopen && !sound.music.empty() ? platform->audio->musicplace() : 0;
     sound.battlemusic = true;
-    startmusic(BATTLEMUSIC, f);
+    startmusic(BATTLEMUSIC, f, 0);
 }
 
 void victorysound() {
@@ -128,16 +132,19 @@ void endbattlemusic() {
     if (!sound.battlemusic) return;
     sound.battlemusic = false;
     std::string name = sound.mapmusic;
+    double at = sound.mapmusicat;
     sound.mapmusic.clear();
+    sound.mapmusicat = 0;
     if (name.empty())
         stopmusic();
     else
-        playmusic(name);
+        playmusicfrom(name, at);
 }
 
 void setmusic(const std::string &name) {
     sound.battlemusic = false;
     sound.mapmusic.clear();
+    sound.mapmusicat = 0;
     if (name.empty())
         stopmusic();
     else
