@@ -270,16 +270,38 @@ TEST_F(demoart, tree_trunk_blocks_only_its_bottom_middle) {
 
 TEST_F(demoart, overlays_cover_only_what_stands_over_characters) {
     auto land = loadsheet("landm.bmp"), home = loadsheet("homem.bmp");
-    for (int n : {5, 15, 28, 32, 33, 34, 35, 38}) EXPECT_GT(tileinked(*land, n), 0) << "land overlay " << n;
-    for (int n : {0, 2, 4, 20, 21, 22, 29, 30, 40, 41, 42, 49, 50, 200, 201, 202})
-        EXPECT_EQ(tileinked(*land, n), 0) << "land overlay " << n;
-    EXPECT_EQ(inkedin(*home, 0, 0, 300, 180), 0) << "indoor tiles have no overlays";
+    const std::set<int> landover = {5, 11, 15, 25, 28, 32, 33, 34, 35, 38, 43}, homeover = {9, 13, 15};
+    for (int n = 0; n < 240; ++n) {
+        EXPECT_EQ(tileinked(*land, n) > 0, landover.count(n) > 0) << "land overlay " << n;
+        EXPECT_EQ(tileinked(*home, n) > 0, homeover.count(n) > 0) << "home overlay " << n;
+    }
+}
+
+// A tall object (well, chest, lamp posts, market stall; bookshelf, clay pot, cupboard) stands in
+// its cell and goes on up in its overlay, drawn in the cell above over the characters: its top
+// meets its base without a gap, so a character behind it is behind the whole of it.
+TEST_F(demoart, tall_objects_go_on_up_into_their_overlays) {
+    struct tallcase {
+        const char *sheet, *overlay;
+        int tile;
+    };
+    const tallcase cases[] = {{"land.bmp", "landm.bmp", 11}, {"land.bmp", "landm.bmp", 25}, {"land.bmp", "landm.bmp", 28},
+                              {"land.bmp", "landm.bmp", 38}, {"land.bmp", "landm.bmp", 43}, {"home.bmp", "homem.bmp", 9},
+                              {"home.bmp", "homem.bmp", 13}, {"home.bmp", "homem.bmp", 15}};
+    for (const tallcase &c : cases) {
+        SCOPED_TRACE(testing::Message() << c.sheet << " tile " << c.tile);
+        auto over = loadsheet(c.overlay);
+        int ox = 15 * (c.tile % 20), oy = 15 * (c.tile / 20);
+        int joined = 0;
+        for (int x = 0; x < 15; ++x) joined += pix(*over, ox + x, oy + 14) != 0;
+        EXPECT_GE(joined, 2) << "the overlay's lowest row holds the object";
+    }
 }
 
 TEST_F(demoart, catalogued_tiles_have_pictures_and_the_rest_are_blank) {
     auto land = loadsheet("land.bmp"), home = loadsheet("home.bmp");
     std::set<int> landtiles, hometiles = {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16, 25, 26, 200, 201, 202};
-    for (int n = 1; n <= 42; ++n) landtiles.insert(n);
+    for (int n = 1; n <= 43; ++n) landtiles.insert(n);
     for (int n : {49, 50, 200, 201, 202}) landtiles.insert(n);
     for (int n = 0; n < 240; ++n) {
         EXPECT_EQ(tileinked(*land, n) > 0, landtiles.count(n) > 0) << "land tile " << n;

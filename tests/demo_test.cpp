@@ -414,10 +414,11 @@ TEST_F(walkthrough, cottage_door_and_mat_change_the_map) {
     json out = dump("village");
     EXPECT_EQ(out["mapname"], "map1");
     EXPECT_EQ(out["tileset"], "land");
-    EXPECT_EQ(out["chars"][0]["x"], 315);   // out at the door, walked down to the flower bed
-    EXPECT_EQ(out["chars"][0]["y"], 359);
+    EXPECT_EQ(out["chars"][0]["x"], 300);   // out beside the door, walked down to the flower bed
+    EXPECT_EQ(out["chars"][0]["y"], 343);
     EXPECT_EQ(out["chars"][0]["dir"], 1);
     EXPECT_EQ(out["chars"][1]["name"], "Marta");
+    EXPECT_NE(cellof(out["chars"][0]), cellof(out["chars"][1]));   // Down held did not walk him into her
     EXPECT_EQ(out["chars"][3]["name"], "Grell");
     EXPECT_NE(out["chars"][2]["roaming"], -1);
     EXPECT_EQ(out["chars"][4]["sprite"], -1);
@@ -426,15 +427,18 @@ TEST_F(walkthrough, cottage_door_and_mat_change_the_map) {
 TEST_F(walkthrough, signpost_is_read) {
     json d = dump("sign");
     EXPECT_EQ(d["textline1"], "HOLLOWMERE");
-    EXPECT_EQ(d["chars"][0]["x"], 395);
+    EXPECT_EQ(cellof(d["chars"][0]), std::make_pair(25, 23));   // stopped by the sign, two or three pixels short
+    EXPECT_GE(d["chars"][0]["x"], 395);
     EXPECT_EQ(d["chars"][0]["dir"], 3);
 }
 
 // Running from Grell: the first try fails, the second succeeds; the script then sends the hero off
 // three tiles west, and Grell stays at the bridge unbeaten.
 TEST_F(walkthrough, escape_from_grell_branches_on_the_outcome) {
-    json at = dump("grell");
-    EXPECT_EQ(cellof(at["chars"][0]), cellof(at["chars"][3]));
+    json at = dump("grell");   // in the cell west of Grell, facing him, not hidden behind him
+    EXPECT_EQ(cellof(at["chars"][0]).first + 1, cellof(at["chars"][3]).first);
+    EXPECT_EQ(cellof(at["chars"][0]).second, cellof(at["chars"][3]).second);
+    EXPECT_EQ(at["chars"][0]["dir"], 3);
 
     json failed = dump("escapefailed");
     EXPECT_EQ(failed["escapestate"], 2);
@@ -446,7 +450,7 @@ TEST_F(walkthrough, escape_from_grell_branches_on_the_outcome) {
     EXPECT_EQ(dump("fled")["textline1"], "GRELL: RUN, LITTLE RABBIT! HA HA HA!");
 
     json away = dump("ranaway");
-    EXPECT_EQ(away["chars"][0]["x"], 545 - 45);
+    EXPECT_EQ(away["chars"][0]["x"], at["chars"][0]["x"].get<int>() - 45);
     EXPECT_EQ(away["chars"][0]["dir"], 2);
     EXPECT_EQ(away["chars"][3]["sprite"], 3);
     EXPECT_EQ(away["chars"][3]["frame"], 0);
@@ -486,17 +490,27 @@ TEST_F(walkthrough, grell_is_beaten_and_remembered) {
 }
 
 // After the fight the hero goes into the cottage and out again: the village's arrival tries to place
-// Grell, and the engine refuses the beaten character; the hero keeps his wounds and experience.
+// Grell, and the engine refuses the beaten character; the hero keeps his wounds and experience. He
+// comes out beside the door, and Down held walks him to the flower bed, not into Marta below the door.
 TEST_F(walkthrough, beaten_grell_is_not_placed_again) {
     json end = dump("end");
     json d = dump("afterfight");
     EXPECT_EQ(d["mapname"], "map1");
-    EXPECT_EQ(cellof(d["chars"][0]), std::make_pair(20, 23));
+    EXPECT_EQ(cellof(d["chars"][0]), std::make_pair(19, 22));
+    EXPECT_NE(cellof(d["chars"][0]), cellof(d["chars"][1]));
     EXPECT_EQ(d["chars"][3]["sprite"], -1);
     EXPECT_EQ(d["defeated"], json::array({3}));
     EXPECT_EQ(d["chars"][1]["name"], "Marta");
     EXPECT_EQ(d["chars"][0]["hp"], end["chars"][0]["hp"]);
     EXPECT_EQ(d["chars"][0]["exp"], end["chars"][0]["exp"]);
+}
+
+// Marta's thanks say how Grell was dealt with: here he was beaten (the peaceful path pays him).
+TEST_F(walkthrough, marta_thanks_the_hero_for_beating_grell) {
+    json d = dump("martathanks");
+    EXPECT_EQ(cellof(d["chars"][0]), cellof(d["chars"][1]));
+    EXPECT_EQ(d["textline1"], "MARTA: YOU SENT GRELL PACKING! BLESS YOU.");
+    EXPECT_EQ(flag(d, 22), 1);
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -581,10 +595,13 @@ TEST_F(peacefulpath, grell_takes_the_coin_and_leaves) {
     EXPECT_EQ(flag(paid, 20), 0);
 }
 
-// With the bridge free, Marta thanks the hero and goes home; inside, the end.
+// With the bridge free, Marta thanks the hero for paying Grell off and goes home; inside, the end.
 TEST_F(peacefulpath, marta_goes_home_for_the_end) {
     json before = dump("martaagain");
     EXPECT_EQ(cellof(before["chars"][0]), cellof(before["chars"][1]));
+    json thanks = dump("martathanks");
+    EXPECT_EQ(thanks["textline1"], "MARTA: YOU PAID THAT RASCAL OFF? WELL, THE");
+    EXPECT_EQ(thanks["textline2"], "BRIDGE IS FREE AND NOBODY GOT HURT. BLESS YOU.");
 
     json gone = dump("martahome");
     EXPECT_EQ(flag(gone, 22), 1);
@@ -612,7 +629,7 @@ TEST_F(peacefulpath, village_remembers_who_left) {
     EXPECT_EQ(d["chars"][3]["sprite"], -1);
     EXPECT_EQ(d["chars"][2]["name"], "Tobin");
     EXPECT_NE(d["chars"][2]["roaming"], -1);
-    EXPECT_EQ(cellof(d["chars"][0]), std::make_pair(20, 23));
+    EXPECT_EQ(cellof(d["chars"][0]), std::make_pair(19, 22));   // out beside the door, down to the flower bed
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -662,7 +679,7 @@ TEST_F(exploring, cottage_pot_and_bram) {
 
     json out = dump("village");
     EXPECT_EQ(out["mapname"], "map1");
-    EXPECT_EQ(cellof(out["chars"][0]), std::make_pair(20, 23));
+    EXPECT_EQ(cellof(out["chars"][0]), std::make_pair(19, 22));   // out beside the door, down to the flower bed
 }
 
 // The standing stone is a touch spot: the first touch describes it, the next one, after the dance,
@@ -708,8 +725,9 @@ TEST(readme, headless_example_walks_the_hero) {
 }
 
 // ---------------------------------------------------------------------------------------------
-// By hand: the choices answer a person's presses (every press 150 ms or more, the Space that ends a
-// message still down when the choice after it opens), so every option of the story can be reached.
+// By hand: the choices and the battle menu answer a person's presses (every press 150 ms or more,
+// the Space that ends a message still down when the choice or menu after it opens), so every
+// option of the story can be reached, Run on a battle's first turn among them, and the end.
 // ---------------------------------------------------------------------------------------------
 
 class byhand : public ::testing::Test {
@@ -738,6 +756,37 @@ TEST_F(byhand, second_options_are_reached_by_one_press_of_down) {
     EXPECT_EQ(flag(paying, 21), 1);
     EXPECT_EQ(flag(paying, 26), 0);
     EXPECT_EQ(dump("paid")["chars"][3]["sprite"], -1);
+}
+
+// The Space that ends Grell's last line is still held when the battle menu opens: the command menu
+// shows and waits (it used to take that Space as "Combat"), and two presses of Down and one of
+// Space choose Run on the first turn.
+TEST_F(byhand, the_battle_menu_waits_for_a_new_press_and_run_is_there_on_the_first_turn) {
+    json menu = dump("battlemenu");
+    EXPECT_EQ(menu["textline1"], "COMBAT");
+    EXPECT_EQ(menu["textline3"], "RUN");
+    EXPECT_EQ(menu["cursor"], 0);
+    EXPECT_EQ(menu["currentroutine"], "pageflip");   // waiting in the menu, nothing chosen
+    EXPECT_EQ(menu["movecount"], json::array({0, 0, 0}));
+
+    json escaped = dump("escaped");
+    EXPECT_EQ(escaped["cursor"], 2);
+    EXPECT_EQ(escaped["escapestate"], 1);
+    EXPECT_EQ(escaped["textline1"], "You escape from battle.");
+    EXPECT_EQ(escaped["chars"][0]["hp"], 60);   // no blow was exchanged
+    EXPECT_EQ(dump("fled")["textline1"], "GRELL: RUN, LITTLE RABBIT! HA HA HA!");
+}
+
+// Played by hand to the end: Grell paid after the escape, Marta's thanks for it, the end at home.
+TEST_F(byhand, reaches_the_end_with_grell_paid_off) {
+    json thanks = dump("martathanks");
+    EXPECT_EQ(thanks["textline1"], "MARTA: YOU PAID THAT RASCAL OFF? WELL, THE");
+    json end = dump("theend");
+    EXPECT_EQ(end["mapname"], "map2");
+    EXPECT_EQ(end["textline1"], "THE END");
+    EXPECT_EQ(flag(end, 21), 1);
+    EXPECT_EQ(flag(end, 20), 0);
+    EXPECT_EQ(flag(end, 23), 1);
 }
 
 }  // namespace

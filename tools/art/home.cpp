@@ -67,22 +67,37 @@ canvas rug() {
     return t;
 }
 
-// A tall cupboard with two panelled doors and brass knobs, standing on the floor.
-canvas cupboard(canvas t) {
-    fillrect(t, 1, 0, 13, 14, col("outline"));
-    fillrect(t, 2, 1, 11, 12, col("wood", 5));
-    fillrect(t, 2, 1, 11, 1, col("wood", 11));
+// A tall cupboard with two panelled doors and brass knobs, standing against the wall: drawn
+// two cells high, its lower part on the floor of its own cell, its top as the overlay above.
+canvas tallcupboard() {
+    canvas t(15, 30, 0);
+    fillrect(t, 1, 8, 13, 21, col("outline"));
+    fillrect(t, 2, 9, 11, 19, col("wood", 5));
+    fillrect(t, 2, 9, 11, 1, col("wood", 11));
+    fillrect(t, 1, 10, 13, 1, col("outline"));   // the cornice's shadow
     for (int door = 0; door < 2; door++) {
         int x = 2 + door * 6;
-        fillrect(t, x, 3, 5, 9, col("wood", 8));
-        frame(t, x + 1, 4, 3, 7, col("wood", 4));
-        fillrect(t, x, 3, 1, 9, col("wood", 10));
-        pset(t, door ? x + 1 : x + 3, 7, col("gold", 13));
+        fillrect(t, x, 12, 5, 14, col("wood", 8));
+        frame(t, x + 1, 13, 3, 12, col("wood", 4));
+        fillrect(t, x, 12, 1, 14, col("wood", 10));
+        pset(t, door ? x + 1 : x + 3, 19, col("gold", 13));
     }
-    fillrect(t, 7, 3, 1, 9, col("outline"));
-    fillrect(t, 2, 13, 11, 1, col("wood", 3));
+    fillrect(t, 7, 12, 1, 14, col("outline"));
+    fillrect(t, 2, 27, 11, 1, col("wood", 3));
     return t;
 }
+
+// The cupboard's lower part on the floor.
+canvas cupboard(canvas t) {
+    paste(t, 0, 0, crop(tallcupboard(), 0, 15, 15, 15));
+    return t;
+}
+
+// The cupboard's top, the overlay in the cell above.
+canvas cupboardtop() { return crop(tallcupboard(), 0, 0, 15, 15); }
+
+// A grid alone, for an overlay: the top of the furniture in the cell below.
+canvas overlay(const std::string &name) { return with(tilecanvas(), name); }
 
 // Arena stone floor slabs; the front row a shade darker.
 canvas arenafloor(bool front) {
@@ -105,6 +120,7 @@ struct hometile {
     int n;                          // tile number
     std::function<canvas()> base;   // the picture
     int hit;                        // collision colour over the whole tile
+    std::function<canvas()> over = nullptr;   // overlay picture, or none
 };
 
 // Every indoor tile: picture and collision.
@@ -119,13 +135,13 @@ std::vector<hometile> hometiles() {
         {6, [=] { return with(floor(), "chair"); }, 8},
         {7, [=] { return with(floor(), "bedhead"); }, 8},
         {8, [=] { return with(floor(), "bedfoot"); }, 8},
-        {9, [=] { return with(floor(), "bookshelf"); }, 4},
+        {9, [=] { return with(floor(), "bookshelf"); }, 4, [] { return overlay("bookshelftop"); }},
         {10, [] { return with(wallface(), "fireplace"); }, 8},
         {11, [] { return rug(); }, 0},
         {12, [=] { return with(floor(), "barrel"); }, 8},
-        {13, [=] { return with(floor(), "pot"); }, 4},
+        {13, [=] { return with(floor(), "pot"); }, 4, [] { return overlay("pottop"); }},
         {14, [] { return with(wallface(), "window"); }, 8},
-        {15, [=] { return cupboard(floor()); }, 4},
+        {15, [=] { return cupboard(floor()); }, 4, [] { return cupboardtop(); }},
         {16, [=] { return with(floor(), "plant"); }, 8},
         {25, floor, 0},
         {26, [] { return floorboards(6, 26); }, 0},
@@ -137,7 +153,7 @@ std::vector<hometile> hometiles() {
 
 }  // namespace
 
-// Builds and writes home.bmp, homec.bmp and homem.bmp (no indoor tile has an overlay).
+// Builds and writes home.bmp, homec.bmp and homem.bmp (the tops of the tall furniture).
 void makehome() {
     homeart = loadart(srcdir + "/home.txt");
     for (auto &[name, g] : homeart.grids)
@@ -146,6 +162,7 @@ void makehome() {
     for (const hometile &t : hometiles()) {
         puttilepic(s.base, t.n, t.base());
         puttilepic(s.hit, t.n, solidtile(t.hit));
+        if (t.over) puttilepic(s.over, t.n, t.over());
     }
     writetilesheets("home", s);
 }

@@ -13,6 +13,13 @@ artfile landart;   // the object grids of land.txt
 // Stamps a grid of land.txt over a tile.
 void object(canvas &t, const std::string &name) { stamp(t, 0, 0, findgrid(landart, name), landart.legends[""]); }
 
+// A grid on its own, for an overlay: the top of what stands in the cell below.
+canvas overlay(const std::string &name) {
+    canvas t = tilecanvas();
+    object(t, name);
+    return t;
+}
+
 // Grass with the given variant seed.
 canvas grass(int seed) {
     canvas t = tilecanvas();
@@ -364,11 +371,11 @@ std::vector<landtile> landtiles() {
         {8, [] { return ongrass("fenceh", 8); }, 8, nullptr},
         {9, [] { return ongrass("fencev", 9); }, 8, nullptr},
         {10, [] { return ondirt("signpost", 10); }, 4, nullptr},
-        {11, [] { return ondirt("well", 11); }, 4, nullptr},
+        {11, [] { return ondirt("well", 11); }, 4, [] { return overlay("welltop"); }},
         {12, [] { return wall(true, false); }, 8, nullptr},
         {13, [] { return wall(false, false); }, 8, nullptr},
         {14, [] { return wall(false, true); }, 8, nullptr},
-        {15, [] { return wallwith("door"); }, 3, [] { canvas t = tilecanvas(); object(t, "lintel"); return t; }},
+        {15, [] { return wallwith("door"); }, 3, [] { return overlay("lintel"); }},
         {16, [] { return wallwith("window"); }, 8, nullptr},
         {17, [] { return stonewall(); }, 8, nullptr},
         {18, [] { return bridge(); }, 0, nullptr},
@@ -378,10 +385,10 @@ std::vector<landtile> landtiles() {
         {22, [] { return grass(22); }, 0, nullptr},
         {23, [] { return tallgrass(); }, 0, nullptr},
         {24, [] { return ongrass("gravestone", 24); }, 4, nullptr},
-        {25, [] { return ondirt("chest", 25); }, 4, nullptr},
+        {25, [] { return ondirt("chest", 25); }, 4, [] { return overlay("chesttop"); }},
         {26, [] { return ongrass("standingstone", 26); }, 3, nullptr},
         {27, [] { return ongrass("stump", 27); }, 8, nullptr},
-        {28, [] { return ondirt("lamppost", 28); }, 8, [] { canvas t = tilecanvas(); object(t, "lamphead"); return t; }},
+        {28, [] { return ondirt("lamppost", 28); }, 8, [] { return overlay("lamphead"); }},
         {29, [] { return water(29); }, 8, nullptr},
         {30, [] { return water(30); }, 8, nullptr},
         {31, [] { return wateredge(); }, 8, nullptr},
@@ -391,11 +398,12 @@ std::vector<landtile> landtiles() {
         {35, [] { return roofchimney(); }, 8, [] { return chimneytop(); }},
         {36, [] { canvas t = tilecanvas(); drawsand(t, 36); return t; }, 0, nullptr},
         {37, [] { return flowerbed(); }, 8, nullptr},
-        {38, [] { return ondirt("stall", 38); }, 8, [] { canvas t = tilecanvas(); object(t, "awning"); return t; }},
+        {38, [] { return ondirt("stall", 38); }, 8, [] { return overlay("awning"); }},
         {39, [] { return haybale(); }, 8, nullptr},
         {40, [] { return grass(40); }, 0, nullptr},
         {41, [] { return grass(41); }, 0, nullptr},
         {42, [] { return grass(42); }, 0, nullptr},
+        {43, [] { return ongrass("lamppost", 43); }, 8, [] { return overlay("lamphead"); }},
         {49, [] { return water(49); }, 8, nullptr},
         {50, [] { return water(50); }, 8, nullptr},
         {200, [] { return arenaground(false); }, 0, nullptr},
