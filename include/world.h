@@ -21,6 +21,9 @@ constexpr int NUMCHARS = 11;             // character table entries, used by cha
 extern std::array<std::array<int32_t, MAPCELLS>, MAPCELLS> mapgrid;   // [x][y] tile numbers
 extern std::string tileset;              // current tileset name
 extern std::string mapname;              // current map name
+// The cells "SETTILE" changed since the map was loaded (their tiles are in mapgrid): a saved game
+// keeps them, a map loaded again comes from its file.
+extern std::array<std::array<bool, MAPCELLS>, MAPCELLS> changedcells;
 
 // ---------------------------------------------------------------- tiles and layers
 extern spritetable tilepics;             // base pictures of the tileset

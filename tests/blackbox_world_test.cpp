@@ -552,6 +552,30 @@ TEST_F(blackbox, settile_changes_the_cell_and_its_layers_at_once) {
     EXPECT_EQ(cellcolour(q, 8, 3, 0, 15), TILEBASE + 2);
 }
 
+// A saved game keeps the cells SETTILE changed: F9 puts them back after the map was entered again
+// (which read it from its file), and --load starts with them, walls included.
+TEST_F(blackbox, saved_games_keep_the_cells_settile_changed) {
+    writemap("m", mapform([](int, int) { return 2; }));
+    startat(5, 5, 0,
+            "TAG,AUTO\nIFFLAG,1,EQ,1,NULL\nSETFLAG,1,1\nSETTILE,5,3,1\nENDTAG\n"
+            "TAG,ACTION\nCHANGEMAP,m,5,5,0\nENDTAG\n");
+    vkt::runresult r = run("300 press f5\n380 release f5\n500 press space\n550 release space\n700 dump entered.json\n"
+                           "900 press f9\n980 release f9\n1100 dump loaded.json\n1100 shot loaded.png\n",
+                           1, "--save-dir saves ");
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(dump("entered.json")["mapgrid"][5][3], 2);
+    EXPECT_FALSE(dump("entered.json").contains("changedcells"));
+    json loaded = dump("loaded.json");
+    EXPECT_EQ(loaded["mapgrid"][5][3], 1);
+    EXPECT_EQ(loaded["changedcells"], json::parse("[[5, 3, 1]]"));
+    EXPECT_EQ(cellcolour(shot("loaded.png"), 5, 3, 0, 15), TILEBASE + 1);
+    r = run("300 press up\n1100 release up\n1200 dump walked.json\n", 1, "--save-dir saves --load saves/save1.json ");
+    ASSERT_EQ(r.status, 0) << r.err;
+    json walked = dump("walked.json");
+    EXPECT_EQ(walked["mapgrid"][5][3], 1);
+    EXPECT_EQ(walked["chars"][0]["y"], 62) << "the wall of the saved game stops the hero";
+}
+
 // What went wrong in the game's data is said on standard error, each fault once however often the
 // game meets it: pictures that cannot be read (with the reason), words that are no command (with
 // the nearest one) and jumps to no block (with the nearest name), by file and line.

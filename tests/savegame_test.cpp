@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <fstream>
 #include <sstream>
+#include <tuple>
 
 #include "battle.h"
 #include "chars.h"
@@ -186,6 +187,52 @@ TEST_F(savegames, texts_in_utf8_and_in_8_bit_bytes_come_back_from_a_save) {
     EXPECT_EQ(vk::actiontext1, "\xc3\x89p\xc3\xa9" "e et \xc3\xa9p\xc3\xa9" "e");
     json after = state();
     EXPECT_TRUE(after == before) << differences(after, before);
+}
+
+// Cells "SETTILE" changed are kept by a save and put back, layers and all, on the map the load
+// reads again; the dump shows them only while there are some. A save from before SETTILE has none,
+// and one with a cell off the map or a tile past 300 is refused.
+TEST_F(savegames, cells_settile_changed_come_back_with_the_map) {
+    playedgame();
+    vk::setimageheader(vk::tilepics[7], 15, 15);   // tile 7's ground picture: colour 77
+    std::fill(vk::tilepics[7].bytes.begin() + 4, vk::tilepics[7].bytes.begin() + 4 + 225, 77);
+    EXPECT_FALSE(state().contains("changedcells")) << "no cell changed: the dump is as it was";
+    vkt::writefile("KARVELT\\SCRIPTS\\m1.scr", "TAG,OPEN,SETTILE,3,4,7,SETTILE,50,0,9,SETTILE,3,4,7,ENDTAG\n");
+    vk::eventname = "OPEN";
+    vk::readscript();
+    EXPECT_EQ(vk::getpixel(vk::lowerlayer, 45, 60), 77);
+    json before = state();
+    EXPECT_EQ(before["changedcells"], json::parse("[[3, 4, 7], [50, 0, 9]]"));
+    std::string line;
+    ASSERT_TRUE(vk::savegame(line));
+    ASSERT_TRUE(vk::loadmap("m1"));
+    EXPECT_EQ(vk::mapgrid[3][4], 17) << "the map loaded again comes from its file";
+    EXPECT_FALSE(state().contains("changedcells"));
+    ASSERT_TRUE(vk::loadgame(savepath(), line)) << line;
+    EXPECT_EQ(vk::mapgrid[3][4], 7);
+    EXPECT_EQ(vk::mapgrid[50][0], 9);
+    EXPECT_EQ(vk::getpixel(vk::lowerlayer, 45, 60), 77) << "the cell rendered as SETTILE renders it";
+    json after = state();
+    EXPECT_TRUE(after == before) << differences(after, before);
+
+    json file = vkt::readjson(savepath());
+    for (const auto &[what, cells, loads] : {std::tuple<const char *, json, bool>{"without the field", nullptr, true},
+                                             {"a cell off the map", json::parse("[[51, 0, 1]]"), false},
+                                             {"a tile past 300", json::parse("[[1, 1, 301]]"), false},
+                                             {"not three numbers", json::parse("[[1, 1]]"), false}}) {
+        SCOPED_TRACE(what);
+        json changed = file;
+        if (cells.is_null())
+            changed.erase("changedcells");
+        else
+            changed["changedcells"] = cells;
+        vkt::writefile(savepath(), changed.dump());
+        ASSERT_TRUE(vk::loadmap("m2"));
+        EXPECT_EQ(vk::loadgame(savepath(), line), loads) << line;
+        if (loads) {
+            EXPECT_EQ(vk::mapgrid[3][4], 17);
+        }
+    }
 }
 
 // A map file without a TILESET field names the empty tileset; a game played on it saves and loads

@@ -217,6 +217,36 @@ static bool defeatedvalue(const json &a, std::array<int32_t, NUMDEFEATED> &out) 
     return true;
 }
 
+// ---------------------------------------------------------------- cells SETTILE changed
+// The changed cells of the map as [x, y, tile], column by column.
+static json changedcellsjson() {
+    json a = json::array();
+    for (int x = 0; x < MAPCELLS; ++x)
+        for (int y = 0; y < MAPCELLS; ++y)
+            if (changedcells[x][y]) a.push_back({x, y, mapgrid[x][y]});
+    return a;
+}
+
+// Saved changed cells, each on the map (0..50) with a tile number 0..300; put in place on the
+// map just loaded, rendered into its layers as "SETTILE" does.
+static bool changedcellsvalue(const json &a, bool put) {
+    if (!a.is_array() || a.size() > static_cast<size_t>(MAPCELLS * MAPCELLS)) return false;
+    for (const json &c : a) {
+        int32_t x = 0, y = 0, tile = 0;
+        if (!c.is_array() || c.size() != 3 || !int32value(c[0], 0, MAPCELLS - 1, x) || !int32value(c[1], 0, MAPCELLS - 1, y) ||
+            !int32value(c[2], 0, SPRITESLOTS - 1, tile))
+            return false;
+    }
+    if (!put) return true;
+    for (const json &c : a) {
+        int x = c[0], y = c[1];
+        mapgrid[x][y] = c[2];
+        changedcells[x][y] = true;
+        rendercell(x, y);
+    }
+    return true;
+}
+
 // ---------------------------------------------------------------- the random generator
 // Its state as 16 hexadecimal digits.
 static json randomjson() {
@@ -313,6 +343,9 @@ static const std::vector<statefield> &statefields() {
              }
              return true;
          }},
+        // The cells scripts changed, on the map and tileset now in place (a game saved before
+        // there was SETTILE has none)
+        {"changedcells", BOTH | WHENSET, changedcellsjson, changedcellsvalue, json::array()},
         // The world, the hero and the characters
         number("camx", BOTH, camx),
         number("camy", BOTH, camy),
@@ -421,8 +454,12 @@ static const std::vector<statefield> &statefields() {
 // ---------------------------------------------------------------- the routines
 json statejson(int in) {
     json j = json::object();
-    for (const statefield &f : statefields())
-        if (f.in & in) j[f.name] = f.value();
+    for (const statefield &f : statefields()) {
+        if (!(f.in & in)) continue;
+        json v = f.value();
+        if ((f.in & WHENSET) && !(in & SAVES) && v.empty()) continue;
+        j[f.name] = v;
+    }
     return j;
 }
 

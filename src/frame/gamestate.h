@@ -10,6 +10,8 @@ namespace vk {
 constexpr int SAVES = 1;                 // saved games, which loads read back
 constexpr int DUMPS = 2;                 // state dumps
 constexpr int EDITORDUMPS = 4;           // state dumps of editor runs only
+constexpr int WHENSET = 8;               // in dumps only while it holds something: a game that does
+                                         // not use what it keeps dumps as before
 
 // The fields written `in` (SAVES, DUMPS, EDITORDUMPS or'ed) as they stand, one JSON object.
 nlohmann::json statejson(int in);

@@ -10,13 +10,14 @@ constexpr int TILENUMBERS = SPRITESLOTS;  // tile numbers 0..300, the slots of t
 
 // "SETTILE" x, y, tile: cell (x, y) of the current map (0..50) takes the tile, and the layers
 // show it at once, walls and spots included. The map file is not changed. Nothing is drawn:
-// the next frame or "UPDATESCREEN" shows it.
+// the next frame or "UPDATESCREEN" shows it. A saved game keeps the cell.
 scriptstep commandsettile(scriptrun &run) {
     int x = readnumber(run.file);
     int y = readnumber(run.file);
     int tile = readnumber(run.file);
     if (!inslot(x, MAPCELLS) || !inslot(y, MAPCELLS) || !inslot(tile, TILENUMBERS)) return scriptstep::next;
     mapgrid[x][y] = tile;
+    changedcells[x][y] = true;
     rendercell(x, y);
     return scriptstep::next;
 }

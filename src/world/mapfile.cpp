@@ -14,6 +14,7 @@ namespace vk {
 
 // Start values: resetworld.
 std::array<std::array<int32_t, MAPCELLS>, MAPCELLS> mapgrid;
+std::array<std::array<bool, MAPCELLS>, MAPCELLS> changedcells;
 std::string tileset;
 std::string mapname;
 
@@ -63,6 +64,7 @@ bool loadmap(const std::string &name) {
         if (atend(r)) break;
     }
     closeread(r);
+    changedcells = {};   // the map as its file has it
     if (named != tileset) {
         loadtileset(named);
         tileset = named;

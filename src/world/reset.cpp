@@ -6,6 +6,7 @@ namespace vk {
 // Map store, tile tables, layers (blank, with their 750x750 headers), camera and action spot.
 void resetworld() {
     for (auto &column : mapgrid) column.fill(0);
+    changedcells = {};
     tileset = "land";
     mapname = "map1";
     tilepics.fill(spriteimage{});
