@@ -510,8 +510,28 @@ var Vokulo = (function () {
   const touches = new Map();             // pointer id -> the key code its touch holds, or null
   let touched = false;                   // a finger has touched the page
 
+  const PADLEAST = 144, PADMOST = 208;   // the direction pad's side, px: three cells for thumbs at least
+  const PADSHARE = 0.42;                 // ... else this share of the page's shorter side
+  const PADMARGIN = 16;                  // room around each half of the pad, px
+
   function showPad() {
     pad.hidden = !(fingerPointer.matches || touched);
+    if (!pad.hidden) sizePad();
+  }
+
+  // Upright, the direction pad takes its share of the page; on its side, each half of the pad
+  // stands beside the picture, as small as it must be (down to the least) for the picture to have
+  // the largest whole scale the page allows.
+  function sizePad() {
+    const width = document.body.clientWidth, height = document.body.clientHeight;
+    let side = Math.min(PADMOST, Math.max(PADLEAST, PADSHARE * Math.min(width, height)));
+    if (width > height) {
+      const least = PADLEAST + 2 * PADMARGIN;
+      const scale = Math.floor(Math.min((width - 2 * least) / SCREENW, height / SCREENH));
+      if (scale >= 1) side = Math.max(PADLEAST, Math.min(side, (width - SCREENW * scale) / 2 - 2 * PADMARGIN));
+    }
+    pad.style.setProperty('--dpad', side + 'px');
+    pad.style.setProperty('--padmargin', PADMARGIN + 'px');
   }
 
   // The key of the pad under a point of the window: on the direction pad, the arm that lies most
@@ -572,6 +592,7 @@ var Vokulo = (function () {
     }
   }, true);
   fingerPointer.addEventListener('change', showPad);
+  new ResizeObserver(() => { if (!pad.hidden) sizePad(); }).observe(document.body);
   showPad();
 
   // ------------------------------------------------ gamepads

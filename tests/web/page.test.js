@@ -694,9 +694,10 @@ describe('options in the address', { timeout: 60000 }, () => {
 });
 
 // ---------------------------------------------------------------- touch and gamepads
-// A phone's page, upright and on its side.
+// A phone's page, upright and on its side, and a tablet's on its side.
 const PHONE = { width: 390, height: 664, hasTouch: true, isMobile: true };
 const PHONESIDE = { width: 844, height: 390, hasTouch: true, isMobile: true };
+const TABLETSIDE = { width: 1024, height: 768, hasTouch: true, isMobile: true };
 
 // A stand-in for the browser's gamepads, put in before the page loads: testPad(index, buttons
 // pressed, [stick x, stick y]) plugs in or sets a pad on the standard layout, testPad(index, null)
@@ -745,7 +746,7 @@ describe('the on-screen pad and gamepads in the page', { timeout: 120000 }, () =
   let ref;
   before(() => { ref = walk(); });
 
-  it('shows the pad on touch screens only, under the picture or beside it, with buttons for thumbs', async () => {
+  it('shows the pad on touch screens only, under the picture or beside it, with buttons for thumbs, the picture kept large', async () => {
     const desk = await open(await browser.createBrowserContext());
     await pastTitle(desk);
     assert.equal(await desk.$eval('#pad', p => p.hidden), true);
@@ -756,7 +757,9 @@ describe('the on-screen pad and gamepads in the page', { timeout: 120000 }, () =
     await desk.close();
 
     const page = await open(await browser.createBrowserContext());
-    for (const [view, where] of [[PHONE, 'under'], [PHONESIDE, 'beside'], [PHONE, 'under']]) {
+    // [page, where the pad goes, the picture's scale]: on a tablet on its side the pad's halves
+    // leave the picture 2x, as much as the page would give it without the pad's least room.
+    for (const [view, where, scale] of [[PHONE, 'under', 1], [PHONESIDE, 'beside', 1], [TABLETSIDE, 'beside', 2], [PHONE, 'under', 1]]) {
       await page.setViewport(view);
       if (where === 'under' && !(await page.evaluate(() => document.body.classList.contains('screen')))) {
         await waitForConsole(page, 'Press Space');
@@ -766,7 +769,7 @@ describe('the on-screen pad and gamepads in the page', { timeout: 120000 }, () =
       await nextFrame(page);
       const b = await boxes(page, '#screen', '#dpad', '#actions', '.up', '.down', '.left', '.right', '.space', '.esc');
       const name = `${view.width}x${view.height}`;
-      assert.equal(b.screen.width, 320, `${name}: the picture at the whole scale that fits beside the pad`);
+      assert.equal(b.screen.width, 320 * scale, `${name}: the picture's scale`);
       for (const part of ['screen', 'dpad', 'actions']) assert.ok(inside(b[part], b.view), `${name}: ${part} within the page`);
       for (const button of ['up', 'down', 'left', 'right', 'space', 'esc']) {
         assert.ok(b[button].width >= 48 && b[button].height >= 48, `${name}: ${button} is ${b[button].width}x${b[button].height}`);
