@@ -503,16 +503,15 @@ var Vokulo = (function () {
   // Shown where the main pointer is a finger, or from the first touch on. Every touch holds the key
   // of the button under it, changes key as it slides onto another button, and lets go when it
   // ends, leaves the pad or is cancelled; several touches hold keys at once.
+  const PADLEAST = 144, PADMOST = 208;   // the direction pad's side, px: three cells for thumbs at least
+  const PADSHARE = 0.42;                 // ... else this share of the page's shorter side
+  const PADMARGIN = 16;                  // room around each half of the pad, px
   const DPADMIDDLE = 0.12;               // the direction pad's dead middle: radius / the pad's side
   const pad = document.getElementById('pad');
   const dpad = document.getElementById('dpad');
   const fingerPointer = window.matchMedia('(pointer: coarse)');
   const touches = new Map();             // pointer id -> the key code its touch holds, or null
   let touched = false;                   // a finger has touched the page
-
-  const PADLEAST = 144, PADMOST = 208;   // the direction pad's side, px: three cells for thumbs at least
-  const PADSHARE = 0.42;                 // ... else this share of the page's shorter side
-  const PADMARGIN = 16;                  // room around each half of the pad, px
 
   function showPad() {
     pad.hidden = !(fingerPointer.matches || touched);
