@@ -247,6 +247,7 @@ TEST_F(demoart, key_tiles_have_the_catalogue_collision) {
         {"landc.bmp", 30, 8, "water"},  {"landc.bmp", 49, 8, "water"},  {"landc.bmp", 50, 8, "water"},
         {"landc.bmp", 1, 8, "border"},  {"landc.bmp", 15, 3, "door"},   {"landc.bmp", 10, 4, "sign"},
         {"landc.bmp", 19, 7, "mushroom ring"}, {"landc.bmp", 200, 0, "arena"}, {"landc.bmp", 201, 0, "arena"},
+        {"landc.bmp", 25, 4, "chest"},  {"landc.bmp", 44, 4, "open chest"},
         {"homec.bmp", 4, 7, "door mat"}, {"homec.bmp", 25, 0, "floor"}, {"homec.bmp", 1, 8, "border"},
         {"homec.bmp", 3, 8, "wall"},    {"homec.bmp", 201, 0, "arena"},
     };
@@ -270,7 +271,7 @@ TEST_F(demoart, tree_trunk_blocks_only_its_bottom_middle) {
 
 TEST_F(demoart, overlays_cover_only_what_stands_over_characters) {
     auto land = loadsheet("landm.bmp"), home = loadsheet("homem.bmp");
-    const std::set<int> landover = {5, 11, 15, 25, 28, 32, 33, 34, 35, 38, 43}, homeover = {9, 13, 15};
+    const std::set<int> landover = {5, 11, 15, 25, 28, 32, 33, 34, 35, 38, 43, 44}, homeover = {9, 13, 15};
     for (int n = 0; n < 240; ++n) {
         EXPECT_EQ(tileinked(*land, n) > 0, landover.count(n) > 0) << "land overlay " << n;
         EXPECT_EQ(tileinked(*home, n) > 0, homeover.count(n) > 0) << "home overlay " << n;
@@ -286,7 +287,7 @@ TEST_F(demoart, tall_objects_go_on_up_into_their_overlays) {
         int tile;
     };
     const tallcase cases[] = {{"land.bmp", "landm.bmp", 11}, {"land.bmp", "landm.bmp", 25}, {"land.bmp", "landm.bmp", 28},
-                              {"land.bmp", "landm.bmp", 38}, {"land.bmp", "landm.bmp", 43}, {"home.bmp", "homem.bmp", 9},
+                              {"land.bmp", "landm.bmp", 38}, {"land.bmp", "landm.bmp", 43}, {"land.bmp", "landm.bmp", 44}, {"home.bmp", "homem.bmp", 9},
                               {"home.bmp", "homem.bmp", 13}, {"home.bmp", "homem.bmp", 15}};
     for (const tallcase &c : cases) {
         SCOPED_TRACE(testing::Message() << c.sheet << " tile " << c.tile);
@@ -301,7 +302,7 @@ TEST_F(demoart, tall_objects_go_on_up_into_their_overlays) {
 TEST_F(demoart, catalogued_tiles_have_pictures_and_the_rest_are_blank) {
     auto land = loadsheet("land.bmp"), home = loadsheet("home.bmp");
     std::set<int> landtiles, hometiles = {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16, 25, 26, 200, 201, 202};
-    for (int n = 1; n <= 43; ++n) landtiles.insert(n);
+    for (int n = 1; n <= 44; ++n) landtiles.insert(n);
     for (int n : {49, 50, 200, 201, 202}) landtiles.insert(n);
     for (int n = 0; n < 240; ++n) {
         EXPECT_EQ(tileinked(*land, n) > 0, landtiles.count(n) > 0) << "land tile " << n;

@@ -101,6 +101,13 @@ TEST_F(manual, cookbook_scenes_pass_the_checker_and_play_as_told) {
         {"music", "music.play",
          {{"inside.json", "/music", "cottage"}, {"inside.json", "/sounds/0/name", "door"}, {"outside.json", "/music", "village"},
           {"outside.json", "/sounds/1/name", "door"}, {"outside.json", "/mapname", "map1"}}},
+        {"chest", "chest.play",
+         {{"opened.json", "/mapgrid/25/25", 44}, {"opened.json", "/flags/30", 1}, {"opened.json", "/flags/26", 1},
+          {"inside.json", "/mapname", "map2"}, {"outside.json", "/mapname", "map1"}, {"outside.json", "/mapgrid/25/25", 44},
+          {"outside.json", "/changedcells", json::parse("[[25, 25, 44]]")}, {"outside.json", "/flags/26", 1}}},
+        {"healer", "healer.play",
+         {{"fought.json", "/chars/0/hp", 52}, {"fought.json", "/defeated", {9}}, {"healed.json", "/chars/0/hp", 60},
+          {"healed.json", "/textline1", ""}}},
     };
     auto blocks = docblocks("cookbook.md");
     for (const auto &s : scenes) {

@@ -404,6 +404,7 @@ std::vector<landtile> landtiles() {
         {41, [] { return grass(41); }, 0, nullptr},
         {42, [] { return grass(42); }, 0, nullptr},
         {43, [] { return ongrass("lamppost", 43); }, 8, [] { return overlay("lamphead"); }},
+        {44, [] { return ondirt("chestopen", 44); }, 4, [] { return overlay("chestopentop"); }},
         {49, [] { return water(49); }, 8, nullptr},
         {50, [] { return water(50); }, 8, nullptr},
         {200, [] { return arenaground(false); }, 0, nullptr},
