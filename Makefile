@@ -3,7 +3,9 @@
 # (ACCEPT=1 writes their expected files), `make web` builds the page that plays a game in
 # a browser, `make test-web` tests that page in Chromium, `make fuzz` runs the fuzz targets and
 # `make test-tsan` the window tests under ThreadSanitizer, `make tiled GAME=DIR` sets a game folder up
-# for the Tiled map editor and `make test-tiled` tests that through the real Tiled.
+# for the Tiled map editor and `make test-tiled` tests that through the real Tiled, `make dist
+# GAME=DIR` packs a game for Linux players, `make deb` the engine as a Debian package, and
+# `make test-ship` tests both.
 BUILD ?= build
 SANBUILD ?= build-sanitize
 FUZZBUILD ?= build-fuzz
@@ -14,8 +16,10 @@ WEBOUT ?= build-web
 JOBS ?= $(shell nproc)
 GAME = $(BUILD)/game
 WEBTESTS = tests/web
+RELEASEBUILD ?= build-release
+DIST ?= dist
 
-.PHONY: all deps configure build play check test-game test test-sanitize fuzz test-tsan bench bench-window web test-web tiled test-tiled clean
+.PHONY: all deps configure build play check test-game release dist deb test-ship test test-sanitize fuzz test-tsan bench bench-window web test-web tiled test-tiled clean
 
 all: build
 
@@ -81,7 +85,8 @@ bench: build
 bench-window: build
 	bash bench/window/run.sh $(BUILD)/bench/vokulo-windowbench $(BUILD)/vokulo $(GAME) $(ARGS)
 
-# The page: the demo by default, or any game folder with GAME=DIR (FONT.DAT and KARVELT).
+# The page: the demo by default, or any game folder with GAME=DIR (FONT.DAT and KARVELT), packed
+# without the author's files (tools/ship/authorfiles).
 web:
 	@bash tools/install-deps.sh web
 	@if [ "$$(realpath -m -- "$(GAME)")" = "$$(realpath -m -- "$(BUILD)/game")" ]; then \
@@ -92,7 +97,8 @@ web:
 	    { echo "make web: $(GAME) holds no game: FONT.DAT and the folder KARVELT must be in it" >&2; exit 1; }
 	@echo "Building the page of $(GAME) with Emscripten..."
 	@mkdir -p $(WEBBUILD)
-	@{ emcmake cmake -S web -B $(WEBBUILD) -DVOKULO_GAME="$$(realpath -m -- "$(GAME)")" -DVOKULO_WEB_OUT="$$(realpath -m -- "$(WEBOUT)")" && \
+	@bash tools/ship/gamecopy.sh "$(GAME)" "$(WEBBUILD)/game"
+	@{ emcmake cmake -S web -B $(WEBBUILD) -DVOKULO_GAME="$$(realpath -m -- "$(WEBBUILD)/game")" -DVOKULO_WEB_OUT="$$(realpath -m -- "$(WEBOUT)")" && \
 	    NODE_PATH=/usr/share/nodejs$${NODE_PATH:+:$$NODE_PATH} cmake --build $(WEBBUILD) -j $(JOBS); } \
 	    >$(WEBBUILD)/web-build.log 2>&1 || { cat $(WEBBUILD)/web-build.log; exit 1; }
 	@echo "The page is in $(WEBOUT)/: index.html, page.js, page.css, vokulo.js, vokulo.wasm, vokulo.data."
@@ -124,5 +130,32 @@ test-tiled: configure
 	@cmake --build $(BUILD) -j $(JOBS) --target vokulo gamedata >/dev/null
 	bash tests/tiled/run.sh $(BUILD)/vokulo $(BUILD)/game
 
+# The release build that the packages for players are made from: the programs built with Debian's
+# flags for packages (optimised, hardened), the demo and the starter game, no tests.
+release:
+	@bash tools/install-deps.sh deb
+	@mkdir -p $(RELEASEBUILD)
+	@export DEB_BUILD_MAINT_OPTIONS=hardening=+all && \
+	    cmake -S . -B $(RELEASEBUILD) -DCMAKE_BUILD_TYPE=Release -DVOKULO_TESTS=OFF -DVOKULO_BENCH=OFF -DCMAKE_INSTALL_PREFIX=/usr \
+	    -DCMAKE_CXX_FLAGS="$$(dpkg-buildflags --get CPPFLAGS) $$(dpkg-buildflags --get CXXFLAGS)" \
+	    -DCMAKE_EXE_LINKER_FLAGS="$$(dpkg-buildflags --get LDFLAGS)" >$(RELEASEBUILD)/release-build.log 2>&1 && \
+	    cmake --build $(RELEASEBUILD) -j $(JOBS) >>$(RELEASEBUILD)/release-build.log 2>&1 || \
+	    { cat $(RELEASEBUILD)/release-build.log; exit 1; }
+
+# A game for players (GAME=DIR, the demo by default): $(DIST)/NAME-VERSION-linux-ARCH.tar.gz with the
+# program, the game, a launcher and a README, NAME and VERSION from the game's game.ini.
+dist: release
+	@bash tools/ship/dist.sh $(RELEASEBUILD) "$(if $(filter command line,$(origin GAME)),$(GAME),$(RELEASEBUILD)/game)" $(DIST)
+
+# The engine as a Debian package, $(DIST)/vokulo_VERSION_ARCH.deb, and lintian's report on it.
+deb: release
+	@deb=$$(bash tools/ship/deb.sh $(RELEASEBUILD) $(DIST)) && echo "Wrote $$deb" && \
+	    lintian --fail-on error,warning "$$deb"
+
+# The packages tested: a new game's archive unpacked and played through its launcher; the Debian
+# package's contents, lintian, and its program played from a folder it is unpacked into.
+test-ship: release
+	bash tests/ship/run.sh $(RELEASEBUILD)
+
 clean:
-	rm -rf $(BUILD) $(SANBUILD) $(FUZZBUILD) $(TSANBUILD) $(WEBBUILD) $(WEBOUT)
+	rm -rf $(BUILD) $(SANBUILD) $(FUZZBUILD) $(TSANBUILD) $(WEBBUILD) $(WEBOUT) $(RELEASEBUILD) $(DIST)

@@ -299,3 +299,31 @@ TEST_F(manual, the_testing_pages_scene_is_the_starters) {
     ASSERT_EQ(files.size(), 2u);
     for (auto &f : files) EXPECT_EQ(f.second, vkt::readfile(std::string(VOKULO_SOURCE_DIR) + "/tools/starter/" + f.first)) << f.first;
 }
+
+// The manual pages name every option the programs' usage lines give (as roff writes them,
+// "\-\-root"), so that an option added to a program is not left out of its page.
+TEST_F(manual, the_manual_pages_name_every_option_of_the_usage) {
+    const struct {
+        const char *page;
+        std::string usage;
+    } pages[] = {
+        {"man/vokulo.6", vkt::runvokulo("--help", dir).out + vkt::runvokulo("new --help", dir).out + vkt::runvokulo("test --help", dir).out},
+        {"man/vokulo-check.1", ""},
+    };
+    int status = shell("'" VOKULO_CHECK "' --help >'" + dir + "/check.help'");
+    ASSERT_EQ(status, 0);
+    for (const auto &p : pages) {
+        SCOPED_TRACE(p.page);
+        std::string usage = p.usage.empty() ? vkt::readfile(dir + "/check.help") : p.usage;
+        std::string page = vkt::readfile(DOCS + p.page);
+        std::regex option("--[a-z][a-z-]*");
+        int found = 0;
+        for (auto it = std::sregex_iterator(usage.begin(), usage.end(), option); it != std::sregex_iterator(); ++it, ++found) {
+            std::string roff = std::regex_replace(it->str(), std::regex("-"), "\\-");
+            bool entry = false;   // a tagged paragraph that starts with the option
+            for (const char *macro : {".TP\n.B ", ".TP\n.BI ", ".TP\n.BR "}) entry = entry || page.find(macro + roff) != std::string::npos;
+            EXPECT_TRUE(entry) << it->str() << " has no entry of its own";
+        }
+        EXPECT_GT(found, 0);
+    }
+}

@@ -1,11 +1,12 @@
 #!/usr/bin/env bash
 # Installs the Debian packages a build needs, when any is missing.
-# usage: install-deps.sh [web] [browser] [clang] [tiled]
+# usage: install-deps.sh [web] [browser] [clang] [tiled] [deb]
 #   (none)   the native build, the game and its tests
 #   web      the web build: Emscripten, and Node.js where no `node` is on PATH
 #   browser  the browser tests: Chromium, and npm where no `npm` is on PATH
 #   clang    the fuzz targets and the ThreadSanitizer build: clang with libFuzzer and the sanitizer runtimes
 #   tiled    the Tiled extension's tests: the Tiled map editor with tmxrasterizer
+#   deb      the packages for players (make dist, make deb): Debian's package tools and lintian
 set -euo pipefail
 packages=(cmake g++ make pkg-config libsdl2-dev libsdl2-mixer-dev vorbis-tools libgtest-dev libbenchmark-dev libpng-dev libstb-dev nlohmann-json3-dev xvfb xdotool)
 # Installed without the packages they only recommend: ImageMagick's would bring Ghostscript and more,
@@ -29,7 +30,10 @@ for group in "$@"; do
     tiled)
       lean+=(tiled)
       ;;
-    *) echo "install-deps.sh: unknown group $group (web, browser, clang, tiled)" >&2; exit 2 ;;
+    deb)
+      packages+=(dpkg-dev lintian)
+      ;;
+    *) echo "install-deps.sh: unknown group $group (web, browser, clang, tiled, deb)" >&2; exit 2 ;;
   esac
 done
 # The packages of a list that are not installed yet.

@@ -51,7 +51,7 @@ int parseoptions(int argc, char **argv, runoptions &out, std::string &error) {
             std::printf("Runs the game of the data folder KARVELT (or the map editor with --editor).\n");
             return 1;
         } else if (a == "--version") {
-            std::printf("vokulo 1.1\n");
+            std::printf("vokulo %s\n", VOKULO_VERSION);
             return 1;
         } else if (a == "--root") {
             const char *v = value("a directory");

@@ -75,6 +75,7 @@ void makeeffects();       // effect.bmp
 void makeequipment();     // weap.bmp, shield.bmp
 void makeland();          // land.bmp, landc.bmp, landm.bmp
 void makehome();          // home.bmp, homec.bmp, homem.bmp
+void makeicons(const std::string &folder);   // the program's icon, vokulo-SIZE.png for 16, 32, 48, 64, 128
 
 // Tile sheet helpers shared by both tilesets: 20x12 tiles of 15x15 in a 320x200 bitmap.
 struct tilesheets {

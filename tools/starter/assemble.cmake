@@ -21,7 +21,9 @@ file(COPY ${SOURCE}/README.md DESTINATION ${OUT})
 file(GLOB tests ${SOURCE}/tests/*)
 file(COPY ${tests} DESTINATION ${OUT}/tests)
 
-execute_process(COMMAND ${VOKULO} test --accept ${OUT} RESULT_VARIABLE status OUTPUT_VARIABLE said ERROR_VARIABLE said)
+# (A program built with the address sanitizer reports no leaks here: the test suite looks for those.)
+execute_process(COMMAND ${CMAKE_COMMAND} -E env ASAN_OPTIONS=detect_leaks=0 ${VOKULO} test --accept ${OUT}
+  RESULT_VARIABLE status OUTPUT_VARIABLE said ERROR_VARIABLE said)
 if(NOT status EQUAL 0)
   message(FATAL_ERROR "The starter's test scenes do not play:\n${said}")
 endif()
