@@ -181,6 +181,13 @@ void loadfont();                                         // reads FONT.DAT of th
 void resetfont();                                        // empty glyphs
 void drawtext(int x, int y, const std::string &text, int colour);   // 6-pixel advance, no background
 
+// A note over the frame for the player (a line that tells of a save or a screenshot), which the
+// player's own screenshots (F12) leave out: notearea before drawing it on the work page keeps what
+// the rectangle covers, notedrawn after drawing it.
+void notearea(int x, int y, int w, int h);
+void notedrawn();
+void resetscreennotes();
+
 // ---------------------------------------------------------------- the screen's own text
 constexpr int SYSTEMTEXTADVANCE = 6;     // pixels from one character to the next
 constexpr int SYSTEMTEXTHEIGHT = 8;      // rows a line of it takes, descenders included

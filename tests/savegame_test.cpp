@@ -564,6 +564,47 @@ TEST_F(savedrun, the_line_of_a_save_or_a_screenshot_shows_in_the_text_box_area) 
     }
 }
 
+// The player's screenshot leaves out the line that shows over the frame: an F12 while "GAME SAVED"
+// shows, and another while "SCREENSHOT SAVED" does, give the picture without them, where the
+// headless "shot" of the same moment shows the line.
+TEST_F(savedrun, f12_leaves_the_line_out_of_its_picture) {
+    vkt::runresult r = play(std::string(START) + "2500 shot plain.png\n3000 press f5\n3080 release f5\n"
+                                                 "3200 shot saying.png\n3200 press f12\n3250 release f12\n"
+                                                 "3500 shot shotline.png\n3500 press f12\n3550 release f12\n",
+                            "--save-dir saves");
+    ASSERT_EQ(r.status, 0) << r.err;
+    std::vector<std::string> paths;
+    std::istringstream out(r.out);
+    for (std::string line; std::getline(out, line);)
+        if (line.rfind(dir + "/saves/screenshots/", 0) == 0) paths.push_back(line);
+    ASSERT_EQ(paths.size(), 2u) << r.out;
+    vkt::pngimage plain, saying, shotline, first, second;
+    ASSERT_TRUE(vkt::readpng(dir + "/plain.png", plain));
+    ASSERT_TRUE(vkt::readpng(dir + "/saying.png", saying));
+    ASSERT_TRUE(vkt::readpng(dir + "/shotline.png", shotline));
+    ASSERT_TRUE(vkt::readpng(paths[0], first));
+    ASSERT_TRUE(vkt::readpng(paths[1], second));
+    auto lineink = [](const vkt::pngimage &p) {
+        int n = 0;
+        for (int y = 165; y < 180; ++y)
+            for (int x = 10; x < 220; ++x) n += p.at(x, y) == 230;
+        return n;
+    };
+    EXPECT_GT(lineink(saying), 20);
+    EXPECT_GT(lineink(shotline), 20);
+    for (const vkt::pngimage *p : {&first, &second}) {
+        EXPECT_EQ(lineink(*p), 0);
+        int differ = 0;   // the text box area is the console picture's alone, as before the line
+        for (int y = 160; y < 200; ++y)
+            for (int x = 0; x < 320; ++x) differ += p->at(x, y) != plain.at(x, y);
+        EXPECT_EQ(differ, 0);
+    }
+    int elsewhere = 0;   // and the rest is the frame the shot of the moment shows
+    for (int y = 0; y < 160; ++y)
+        for (int x = 0; x < 320; ++x) elsewhere += first.at(x, y) != saying.at(x, y);
+    EXPECT_EQ(elsewhere, 0);
+}
+
 // A refused F9 (there is no save yet) and F5 in a message change nothing: the run goes on exactly
 // as the same run without them, the roaming farmer included.
 TEST_F(savedrun, refused_and_modal_presses_leave_the_game_alone) {

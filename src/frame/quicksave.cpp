@@ -14,6 +14,7 @@ quicksavestate quicksave;
 
 constexpr int STATUSCOLOUR = 230;        // drawn as the first line of the text box
 constexpr int STATUSSHADOW = 245;
+constexpr int STATUSX = 15, STATUSY = 169, STATUSH = 7;   // the rectangle the line and its shadow take
 
 void resetquicksave() { quicksave = quicksavestate{}; }
 
@@ -36,8 +37,10 @@ static void drawstatus() {
     std::string hold = escapeholdline();
     const std::string &line = hold.empty() ? quicksave.status : hold;
     if (line.empty()) return;
+    notearea(STATUSX, STATUSY, SCREENW - STATUSX, STATUSH);   // the player's screenshots leave it out
     drawtext(16, 170, line, STATUSSHADOW);
     drawtext(15, 169, line, STATUSCOLOUR);
+    notedrawn();
 }
 
 void lookatsavekeys() {

@@ -49,7 +49,7 @@ void takescreenshot() {
         return;
     }
     std::string path = screenshotname(folder + "/screenshots");
-    if (writescreenshot(path, error)) {
+    if (writescreenshot(path, false, error)) {   // the picture without the line of an earlier save or shot
         std::printf("%s\n", path.c_str());
         tellscreenshot("SCREENSHOT SAVED");
     } else {

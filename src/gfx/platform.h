@@ -160,9 +160,24 @@ bool takewake();
 void sleepforwake(double until);
 
 // The visible page through the palette as an indexed PNG: its bytes, or written to a file (whole,
-// through the save folder's file access); false on failure, with the reason in error.
-bool encodescreenshot(std::string &out);
-bool writescreenshot(const std::string &path, std::string &error);
+// through the save folder's file access); false on failure, with the reason in error. Without
+// notes, a note the page still shows (notearea) is left out: the player's own screenshot.
+bool encodescreenshot(std::string &out, bool withnotes);
+bool writescreenshot(const std::string &path, bool withnotes, std::string &error);
+
+// The kept rectangle of a note on each page (screennotes.cpp).
+constexpr int NOTEW = SCREENW, NOTEH = 16;   // the largest note
+constexpr int NOTEBYTES = NOTEW * NOTEH;
+struct screennote {
+    bool kept = false;                   // a note was drawn on the page
+    int x = 0, y = 0, w = 0, h = 0;      // its rectangle
+    std::array<uint8_t, NOTEBYTES> under{};   // the page there before the note
+    std::array<uint8_t, NOTEBYTES> drawn{};   // ... and with it
+};
+extern std::array<screennote, NUMPAGES> screennotes;
+// In a copy of a page's pixels: the note put back to what it covers, where the page still shows
+// it. Called with layerlock held.
+void leaveoutnote(int page, uint8_t *pixels);
 
 // ---------------------------------------------------------------- presentation (palette expansion)
 // Where the channels of a 32-bit display pixel sit, and the colour table built from the last palette.

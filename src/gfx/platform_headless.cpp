@@ -106,7 +106,7 @@ static void runinput(const autoplaycommand &c) {
 static void runcommand(const autoplaycommand &c) {
     if (c.verb == "shot") {
         std::string error;
-        if (!writescreenshot(resolvedpath(c.arg), error))
+        if (!writescreenshot(resolvedpath(c.arg), true, error))   // the page as it is, notes and all
             std::fprintf(stderr, "vokulo: cannot write screenshot %s\n", c.arg.c_str());
     } else if (c.verb == "dump") {
         if (!writestatedump(resolvedpath(c.arg)))

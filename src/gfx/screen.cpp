@@ -236,6 +236,7 @@ void resetgfx() {
     resetrecorder();
     resetfont();
     resetsprites();
+    resetscreennotes();
 }
 
 }  // namespace vk

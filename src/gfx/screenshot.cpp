@@ -75,22 +75,23 @@ static bool writepngfile(const char *path, const std::vector<uint8_t> &png) {
     return (std::fclose(f) == 0) && ok;
 }
 
-bool encodescreenshot(std::string &out) {
+bool encodescreenshot(std::string &out, bool withnotes) {
     std::vector<uint8_t> pixels(PAGEBYTES);
     uint8_t pal[PALETTESIZE * 3];
     {
         std::lock_guard<std::recursive_mutex> g(layerlock);
         std::copy(layer.pages[layer.visible].begin(), layer.pages[layer.visible].end(), pixels.begin());
         std::copy(layer.palette.begin(), layer.palette.end(), pal);
+        if (!withnotes) leaveoutnote(layer.visible, pixels.data());
     }
     std::vector<uint8_t> png = encodepng(SCREENW, SCREENH, pixels.data(), pal);
     out.assign(png.begin(), png.end());
     return !png.empty();
 }
 
-bool writescreenshot(const std::string &path, std::string &error) {
+bool writescreenshot(const std::string &path, bool withnotes, std::string &error) {
     std::string png;
-    if (!encodescreenshot(png)) {
+    if (!encodescreenshot(png, withnotes)) {
         error = "the picture could not be encoded";
         return false;
     }
