@@ -327,3 +327,38 @@ TEST_F(manual, the_manual_pages_name_every_option_of_the_usage) {
         EXPECT_GT(found, 0);
     }
 }
+
+// The page a newcomer reads first names only what the code has: every file and folder it names is
+// in the tree, and every routine, global or member it names is a word of the sources. Names with
+// the placeholder NAME (`platform_NAME.cpp`) stand for what is yet to be written.
+TEST_F(manual, the_architecture_page_names_what_the_code_has) {
+    const std::string source = VOKULO_SOURCE_DIR;
+    std::string page = vkt::readfile(DOCS + "architecture.md");
+    std::regex quoted("`([^`]+)`"), file(R"(^[A-Za-z0-9_]+\.(cpp|h|js|html|css|md|txt)$)"), path(R"(^[a-z]+/[A-Za-z0-9_./]*$)"),
+        code(R"(^[a-z][a-z0-9_]*((::|\.)[a-z][a-z0-9_]*)*(\(\))?$)"), word(R"([a-z][a-z0-9_]*)");
+    int names = 0;
+    for (std::sregex_iterator m(page.begin(), page.end(), quoted), end; m != end; ++m) {
+        std::string name = (*m)[1];
+        if (name.find("NAME") != std::string::npos) continue;
+        ++names;
+        if (std::regex_match(name, file)) {
+            EXPECT_EQ(shell("find '" + source + "/src' '" + source + "/include' '" + source + "/web' '" + source + "/tools' -name '" +
+                            name + "' | grep -q ."),
+                      0)
+                << name << " is no file of the engine";
+        } else if (std::regex_match(name, path)) {
+            EXPECT_EQ(shell("test -e '" + source + "/" + name + "'"), 0) << name << " is not in the tree";
+        } else if (std::regex_match(name, code)) {
+            for (std::sregex_iterator w(name.begin(), name.end(), word); w != end; ++w) {
+                if (w->str() == "vkt") continue;
+                EXPECT_EQ(shell("grep -rqw -- '" + w->str() + "' '" + source + "/src' '" + source + "/include' '" + source +
+                                "/tests/support' '" + source + "/CMakeLists.txt'"),
+                          0)
+                    << w->str() << " (in " << name << ") is no word of the sources";
+            }
+        } else {
+            --names;
+        }
+    }
+    EXPECT_GT(names, 50) << "the page names fewer files and routines than it did";
+}
