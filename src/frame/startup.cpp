@@ -1,5 +1,7 @@
-// Start-up: first values of every global, the console banner, the screen, init, the closing report.
+// Start-up: the run's own first values, the console banner, the screen, init, the closing report, and
+// the reset routines that give every global its start value.
 #include <cstdio>
+#include <exception>
 
 #include "battle.h"
 #include "chars.h"

@@ -22,7 +22,6 @@ struct consoleio {
 extern const consoleio terminalconsole;
 void terminalclear();
 void terminalwrite(const std::string &text, int fg, int bg);
-bool terminalreadline(std::string &line);
 void terminalclose();
 void resetterminal();
 
@@ -110,6 +109,9 @@ struct layerstate {
 
 extern layerstate layer;
 extern std::recursive_mutex layerlock;
+
+// Whether the screen is open (openscreen has run): before it, on the console, there is no picture.
+bool screenisopen();
 
 // Called with layerlock held after drawing on the work page.
 inline void touchedwork() {

@@ -66,12 +66,6 @@ static int modifiedkeystroke(int code) {
     return code;
 }
 
-// Whether the screen is open: before it, on the console, there is no picture to take.
-static bool screenisopen() {
-    std::lock_guard<std::recursive_mutex> g(layerlock);
-    return layer.screenopen;
-}
-
 // The devices' input: a key going down or up, typed text.
 static void runinput(const autoplaycommand &c) {
     if (c.verb == "press") {

@@ -58,12 +58,6 @@ EM_ASYNC_JS(void, pagerestorefiles, (const char *gamedir, const char *home),
 EM_ASYNC_JS(void, pagehalt, (), { await new Promise(() => {}); });
 
 // ---------------------------------------------------------------- keyboard
-// Whether the screen is open (the console phase is over).
-static bool screenisopen() {
-    std::lock_guard<std::recursive_mutex> g(layerlock);
-    return layer.screenopen;
-}
-
 // Each key of the page (KeyboardEvent.code) and the scancode of the PC key it is; the PC
 // keyboard's table says the rest.
 struct pagekey {

@@ -86,6 +86,11 @@ void openscreen() {
     }
 }
 
+bool screenisopen() {
+    std::lock_guard<std::recursive_mutex> g(layerlock);
+    return layer.screenopen;
+}
+
 void setpages(int work, int visible) {
     bool changed = false;
     {

@@ -58,7 +58,8 @@ void terminalclose() {
     std::fflush(stdout);
 }
 
-bool terminalreadline(std::string &line) {
+// A line typed on the terminal, or piped; false at the end of input.
+static bool terminalreadline(std::string &line) {
     bool got = static_cast<bool>(std::getline(std::cin, line));
     // A terminal echoes the typed line end; piped input does not, so the console moves on here.
     if (!isatty(STDIN_FILENO)) std::fputc('\n', stdout);
@@ -67,7 +68,7 @@ bool terminalreadline(std::string &line) {
 }
 
 // One key from the terminal (raw mode), or one byte of piped input; the end of input goes on too.
-void terminalwaitkey() {
+static void terminalwaitkey() {
     unsigned char c;
     if (!isatty(STDIN_FILENO)) {
         if (read(STDIN_FILENO, &c, 1) != 1) return;

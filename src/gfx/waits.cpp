@@ -67,12 +67,7 @@ static void emptyring() {
 
 void waitkey() {
     emptyring();
-    bool console;
-    {
-        std::lock_guard<std::recursive_mutex> g(layerlock);
-        console = !layer.screenopen;
-    }
-    if (console && platform->console->waitkey) {
+    if (!screenisopen() && platform->console->waitkey) {
         platform->console->waitkey();
         return;
     }
