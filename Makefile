@@ -32,9 +32,10 @@ configure: deps
 build: configure
 	@cmake --build $(BUILD) -j $(JOBS)
 
-# Only the program and the demo's data, quietly: the build's output is shown when it fails.
+# Only the program, the demo's data and the starter game of "vokulo new", quietly: the build's
+# output is shown when it fails.
 play: configure
-	@cmake --build $(BUILD) --target vokulo gamedata -j $(JOBS) >$(BUILD)/play-build.log 2>&1 || \
+	@cmake --build $(BUILD) --target vokulo gamedata starterdata -j $(JOBS) >$(BUILD)/play-build.log 2>&1 || \
 		{ cat $(BUILD)/play-build.log; exit 1; }
 	@$(BUILD)/vokulo --root $(GAME) $(ARGS)
 

@@ -107,16 +107,19 @@ TEST_F(gametests, a_changed_map_fails_until_accepted) {
     puttile(game + "/KARVELT/MAPS/map1.map", 19, 17, 6);   // a bush on the way to the door
     vkt::runresult r = test();
     EXPECT_EQ(r.status, 1);
-    EXPECT_EQ(r.out.substr(0, r.out.find(';')), "door: door.json: mapname: expected \"map2\", got \"map1\"") << r.out;
+    EXPECT_EQ(r.out.substr(0, r.out.find(" pixels differ")), "door: meadow.png: 225") << "the bush's 15x15 pixels\n" << r.out;
+    EXPECT_NE(r.out.find(" pixels differ, marked in g/tests/meadow.diff.png; door.json: mapname: expected \"map2\", got \"map1\"; "),
+              std::string::npos) << r.out;
     EXPECT_NE(r.out.find("chars[0].y: expected 420, got "), std::string::npos) << r.out;
-    EXPECT_NE(r.out.find("; door.png: "), std::string::npos) << r.out;
     EXPECT_NE(r.out.find(" pixels differ, marked in g/tests/door.diff.png\n1 of 1 scenes failed\n"), std::string::npos) << r.out;
     EXPECT_EQ(pngsize(game + "/tests/door.diff.png"), std::make_pair(320, 200));
+    EXPECT_EQ(pngsize(game + "/tests/meadow.diff.png"), std::make_pair(320, 200));
 
     r = test("--accept g");
     EXPECT_EQ(r.status, 0) << r.out << r.err;
-    EXPECT_EQ(r.out, "door: accepted door.expected.json, door.expected.png\n1 scene accepted\n");
+    EXPECT_EQ(r.out, "door: accepted meadow.expected.png, door.expected.json, door.expected.png\n1 scene accepted\n");
     EXPECT_FALSE(fs::exists(game + "/tests/door.diff.png"));
+    EXPECT_FALSE(fs::exists(game + "/tests/meadow.diff.png"));
     nlohmann::json kept = vkt::readjson(game + "/tests/door.expected.json");
     EXPECT_EQ(kept["mapname"], "map1");
     EXPECT_EQ(kept["chars"][1], nlohmann::json::object()) << "only the fields the file held";

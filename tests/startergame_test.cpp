@@ -63,7 +63,7 @@ TEST_F(startergame, a_new_game_checks_clean_and_passes_its_tests) {
                              "KARVELT/SCRIPTS/map1.scr", "KARVELT/SCRIPTS/map2.scr", "KARVELT/SCRIPTS/chars.scr",
                              "KARVELT/SCRIPTS/weap.scr", "KARVELT/SCRIPTS/shield.scr", "KARVELT/GRA/land.bmp", "KARVELT/GRA/home.bmp",
                              "KARVELT/GRA/char0.bmp", "KARVELT/MUSIC/village.ogg", "tests/door.play", "tests/door.expected.json",
-                             "tests/door.expected.png"})
+                             "tests/door.expected.png", "tests/meadow.expected.png"})
         EXPECT_TRUE(fs::is_regular_file(dir + "/g/" + file)) << file;
     EXPECT_NE(vkt::readfile(dir + "/g/KARVELT/game.ini").find("\ntitle = g\n"), std::string::npos);
 
