@@ -506,6 +506,112 @@ describe('the whole demo in the page', { timeout: 180000 }, () => {
   });
 });
 
+describe('a game of the authors\' commands in the page', { timeout: 240000 }, () => {
+  // The demo's pictures with a script of its own: SETTILE opens the chest, HEAL and IFFLAG run,
+  // a message in UTF-8, the debug view, and ENDGAME back to the title and a new game. The page of
+  // that game is built as `make web GAME=...` builds any game's.
+  const SCRIPT = `TAG,BEGIN
+START
+CHANGEMAP,map1,25,26,0
+ENDTAG
+TAG,AUTO
+IFFLAG,30,EQ,0,NULL
+SETTILE,25,25,44
+ENDTAG
+TAG,ACTION
+CHECKACTION,25,25,CHEST
+ENDTAG
+TAG,CHEST
+IFFLAG,30,EQ,1,EMPTY
+SETFLAG,30,1
+SETTILE,25,25,44
+HEAL,0,0
+SAY,"The lid goes up: the chest is empty.","Cr\u00e8me br\u00fbl\u00e9e for everyone!",""
+ENDTAG
+TAG,EMPTY
+SAY,"The story is over.","",""
+ENDGAME
+ENDTAG
+ENDSCRIPT
+`;
+  let ref, pageServer, page;
+
+  before(async () => {
+    const folder = path.join(work, 'authors-game');
+    fs.cpSync(game, folder, { recursive: true });
+    fs.writeFileSync(path.join(folder, 'KARVELT', 'SCRIPTS', 'map1.scr'), SCRIPT);
+    const out = path.join(work, 'authors-page');
+    execFileSync('make', ['--no-print-directory', 'web', `GAME=${folder}`, `WEBOUT=${out}`],
+      { cwd: path.join(__dirname, '..', '..'), stdio: ['ignore', 'ignore', 'inherit'] });
+    ref = headless('authors', `
+      0 press space
+      0 release space
+      500 shot title.png
+      600 press space
+      600 release space
+      1500 shot start.png
+      1600 press up
+      2000 release up
+      2200 press space
+      2250 release space
+      2600 shot opened.png
+      2700 press space
+      2750 release space
+      3000 shot closed.png
+      3100 press f3
+      3150 release f3
+      3500 shot debug.png
+      3600 press f3
+      3650 release f3
+      4000 press space
+      4050 release space
+      4400 shot over.png
+      4500 press space
+      4550 release space
+      5000 shot title2.png
+      5100 press space
+      5150 release space
+      5600 shot again.png`, ['--seed', '1'], folder);
+    pageServer = await serve(out);
+    const context = await browser.createBrowserContext();
+    page = await context.newPage();
+    page.on('pageerror', e => console.error('page error:', e.message));
+    await page.goto(`http://127.0.0.1:${pageServer.address().port}${PREFIX}index.html?seed=1`);
+  });
+
+  after(() => pageServer && pageServer.close());
+
+  it('opens the chest with SETTILE and shows the message in UTF-8, as the program does', async () => {
+    await waitForConsole(page, 'Press Space');
+    await page.keyboard.press('Space');
+    await waitForPicture(page, path.join(ref, 'title.png'));
+    await page.keyboard.press('Space');
+    await waitForPicture(page, path.join(ref, 'start.png'));
+    await hold(page, 'ArrowUp', 400);      // up against the chest, which stops the hero
+    await hold(page, 'Space', 100);        // the game reads Space held, as it reads the arrows
+    await waitForPicture(page, path.join(ref, 'opened.png'));
+    await page.keyboard.press('Space');
+    await waitForPicture(page, path.join(ref, 'closed.png'));
+  });
+
+  it('shows the debug view on F3 and closes it again (the frame rate is the page\'s own)', async () => {
+    await page.keyboard.press('F3');
+    await waitForPicture(page, path.join(ref, 'debug.png'), 10000, [0, 29, 319, 37]);
+    await page.keyboard.press('F3');
+    await waitForPicture(page, path.join(ref, 'closed.png'));
+  });
+
+  it('ends the story with ENDGAME: the title again, and a key starts a new game with the chest shut', async () => {
+    await hold(page, 'Space', 100);
+    await waitForPicture(page, path.join(ref, 'over.png'));
+    await page.keyboard.press('Space');
+    await waitForPicture(page, path.join(ref, 'title2.png'));
+    await page.keyboard.press('Space');
+    await waitForPicture(page, path.join(ref, 'again.png'));
+    await waitForPicture(page, path.join(ref, 'start.png'));
+  });
+});
+
 describe('the editor in the page', { timeout: 120000 }, () => {
   let ref, saved, reopened, context, page;
 
