@@ -223,3 +223,15 @@ TEST_F(gametests, what_fails_a_scene_and_what_stops_the_command) {
         EXPECT_EQ(r.err.substr(0, r.err.find('\n')), c.said);
     }
 }
+
+// A game whose pictures are a link to a folder elsewhere (shared between games) is copied with
+// them for its runs, and nothing lands beside the linked folder.
+TEST_F(gametests, a_game_with_a_linked_folder_plays_with_it) {
+    fs::rename(game + "/KARVELT/GRA", dir + "/shared-gra");
+    fs::create_directory_symlink(dir + "/shared-gra", game + "/KARVELT/GRA");
+    std::set<std::string> shared = filesbelow(dir + "/shared-gra");
+    vkt::runresult r = test();
+    EXPECT_EQ(r.status, 0) << r.out << r.err;
+    EXPECT_EQ(r.out, "door: ok\n1 scene ok\n");
+    EXPECT_EQ(filesbelow(dir + "/shared-gra"), shared);
+}

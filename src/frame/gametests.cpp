@@ -107,13 +107,13 @@ static std::string runnablescene(const scene &s) {
     return text;
 }
 
-// A copy of the game folder for one run, without its tests and its version control.
+// A copy of the game folder for one run, links followed, without its tests and its version control.
 static bool copygame(const std::string &from, const std::string &to, std::string &why) {
     std::error_code e;
     fs::create_directories(to, e);
-    for (auto it = fs::recursive_directory_iterator(from, e); !e && it != fs::recursive_directory_iterator(); it.increment(e)) {
-        fs::path part = fs::relative(it->path(), from, e);
-        if (e) break;
+    auto options = fs::directory_options::follow_directory_symlink;   // a linked folder is copied whole, as a file's link is
+    for (auto it = fs::recursive_directory_iterator(from, options, e); !e && it != fs::recursive_directory_iterator(); it.increment(e)) {
+        fs::path part = it->path().lexically_relative(from);   // by the names, not through the links
         std::string name = part.filename().string();
         if ((it.depth() == 0 && name == "tests") || name == ".git") {
             it.disable_recursion_pending();
