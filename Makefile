@@ -19,7 +19,7 @@ WEBTESTS = tests/web
 RELEASEBUILD ?= build-release
 DIST ?= dist
 
-.PHONY: all deps configure build play check test-game release dist deb test-ship test test-sanitize fuzz test-tsan bench bench-window web test-web tiled test-tiled clean
+.PHONY: all deps configure build play check test-game release dist deb test-ship test test-sanitize fuzz test-tsan bench bench-window bench-web web test-web tiled test-tiled clean
 
 all: build
 
@@ -85,6 +85,11 @@ bench: build
 
 bench-window: build
 	bash bench/window/run.sh $(BUILD)/bench/vokulo-windowbench $(BUILD)/vokulo $(GAME) $(ARGS)
+
+# The demo's page (built in build/web, as test-web builds it): the size of each file to download.
+bench-web:
+	@$(MAKE) --no-print-directory web GAME=$(BUILD)/game WEBOUT=$(BUILD)/web
+	bash bench/web/size.sh $(BUILD)/web
 
 # The page: the demo by default, or any game folder with GAME=DIR (FONT.DAT and KARVELT), packed
 # without the author's files (tools/ship/authorfiles).
