@@ -3,7 +3,6 @@
 #include <array>
 #include <cstdint>
 #include <deque>
-#include <set>
 #include <string>
 
 namespace vk {
@@ -55,7 +54,6 @@ struct soundstate {
     double mapmusicat = 0;               // ... and the seconds into it then, where it goes on after
     bool battlemusic = false;            // the battle's music plays, to end with the battle
     std::deque<soundstarted> started;    // the last SOUNDLOG effects started, oldest first
-    std::set<std::string> told;          // files already said to be missing or unplayable
     bool muted = false;                  // all sound off (--mute, F7)
     int volume = DEFAULTVOLUME;          // 0 to 100 (--volume)
     bool deviceasked = false;            // the sound device was asked for

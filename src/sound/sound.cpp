@@ -5,6 +5,7 @@
 
 #include "../gfx/autoplay.h"
 #include "../gfx/platform.h"
+#include "frame.h"
 #include "sound.h"
 
 namespace vk {
@@ -16,8 +17,7 @@ void resetsound() { sound = soundstate{}; }
 // Says a line on standard error once for each file it is about.
 static void tellonce(soundkind kind, const std::string &name, const std::string &why) {
     std::string key = (kind == soundkind::music ? "music " : "sound ") + name;
-    if (!sound.told.insert(key).second) return;
-    std::fprintf(stderr, "vokulo: cannot play the %s: %s\n", key.c_str(), why.c_str());
+    tellonce(key, "cannot play the " + key + ": " + why);
 }
 
 // The volume the device plays at: none while muted.
