@@ -37,7 +37,8 @@ void expandframes(benchmark::State &state, bool newpalette) {
         vkb::memcpybase(1, OUTPUTBYTES));
 }
 
-// Expansion with an unchanged palette (the usual frame); target under 6x.
+// Expansion with an unchanged palette (the usual frame). No target of its own: its cost shows in
+// the window's share of a core.
 void BM_expandpage(benchmark::State &state) { expandframes(state, false); }
 BENCHMARK(BM_expandpage)->UseManualTime();
 

@@ -1,4 +1,6 @@
 // Benchmarks of the world: frame composition, map loading and the layer copies, each beside memcpy.
+// The copies have no targets of their own: what a player feels of them is the frame period and the
+// window's share of a core (make bench-window).
 #include "benchsupport.h"
 #include <sys/stat.h>
 #include <unistd.h>
@@ -96,21 +98,21 @@ void BM_loadmap(benchmark::State &state) {
 }
 BENCHMARK(BM_loadmap)->UseManualTime()->Unit(benchmark::kMicrosecond);
 
-// A 320x200 window out of a layer, opaque; beside one page copy (target 1.5x).
+// A 320x200 window out of a layer, opaque; beside one page copy.
 void BM_blit_layer_window(benchmark::State &state) {
     worldfixture();
     besidememcpy(state, 1, SCREENBYTES, [] { vk::blit(vk::SCREEN, -200, -300, vk::lowerlayer); });
 }
 BENCHMARK(BM_blit_layer_window)->UseManualTime();
 
-// A layer clipped to the screen, colour 0 see-through; beside one page copy (target 4x).
+// A layer clipped to the screen, colour 0 see-through; beside one page copy.
 void BM_transblit_layer_window(benchmark::State &state) {
     worldfixture();
     besidememcpy(state, 1, SCREENBYTES, [] { vk::transblit(vk::SCREEN, -200, -300, vk::masklayer); });
 }
 BENCHMARK(BM_transblit_layer_window)->UseManualTime();
 
-// A full-screen picture, colour 0 see-through; beside one page copy (target 4x).
+// A full-screen picture, colour 0 see-through; beside one page copy.
 void BM_transblit_screen_image(benchmark::State &state) {
     worldfixture();
     besidememcpy(state, 1, SCREENBYTES, [] { vk::transblit(vk::SCREEN, 0, 0, vk::consolepic); });
