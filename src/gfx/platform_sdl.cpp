@@ -55,6 +55,10 @@ struct sdlstate {
     SDL_Window *window = nullptr;
     SDL_Renderer *renderer = nullptr;
     SDL_Texture *texture = nullptr;
+    bool onsurface = false;                      // the picture is drawn in the window's own surface, not a renderer's
+    SDL_Surface *surface = nullptr;              // ... the surface it was last drawn in
+    int surfacew = 0, surfaceh = 0;              // ... and that surface's size
+    SDL_Surface *shrunk = nullptr;               // ... the page at 1x, for a window too small for the picture
     bool fullscreen = false;                     // full screen is wanted
     bool softwarepath = false;                   // presents through SDL's software renderer
     bool covering = false;                       // ... and had by a borderless window over the display
@@ -187,8 +191,8 @@ static bool controlheld() {
     return (mod & KMOD_CTRL) && !(mod & KMOD_ALT);
 }
 
-// ---------------------------------------------------------------- presentation
-// Sets up the expansion for a texture of the given pixel format.
+// ---------------------------------------------------------------- presentation through a renderer
+// Sets up the expansion for a texture or surface of the given pixel format.
 static void useformat(Uint32 fmt) {
     int bpp = 0;
     Uint32 r = 0, g = 0, b = 0, a = 0;
@@ -246,14 +250,87 @@ static void showtexture() {
     SDL_RenderPresent(sdl.renderer);
 }
 
+// ---------------------------------------------------------------- presentation on the window's surface
+// SDL's software path draws the picture into the window's own surface: each row expanded once at
+// the whole scale and copied below itself, where a renderer would clear the window, expand the
+// page into a texture and stretch that, every frame. Only the picture's rectangle goes to the
+// display; the black around it is painted when the surface is new, resized or exposed.
+
+// Draws the copied frame into the surface where the picture goes. A window too small for the
+// picture at 1x has it shrunk by SDL, from the page expanded at 1x.
+static void drawonsurface(SDL_Surface *s) {
+    const picturearea &p = sdl.picture;
+    uint32_t *at = static_cast<uint32_t *>(s->pixels) + static_cast<size_t>(p.y) * (s->pitch / 4) + p.x;
+    if (p.w >= SCREENW) {
+        expandscaled(sdl.frame.page.data(), sdl.frame.palette.data(), at, s->pitch / 4, p.w / SCREENW, sdl.format);
+        return;
+    }
+    if (sdl.shrunk && sdl.shrunk->format->format != s->format->format) {
+        SDL_FreeSurface(sdl.shrunk);
+        sdl.shrunk = nullptr;
+    }
+    if (!sdl.shrunk) sdl.shrunk = SDL_CreateRGBSurfaceWithFormat(0, SCREENW, SCREENH, 32, s->format->format);
+    if (!sdl.shrunk) return;
+    SDL_SetSurfaceBlendMode(sdl.shrunk, SDL_BLENDMODE_NONE);
+    expandpage(sdl.frame.page.data(), sdl.frame.palette.data(), static_cast<uint32_t *>(sdl.shrunk->pixels),
+               sdl.shrunk->pitch / 4, sdl.format);
+    SDL_Rect dest = {p.x, p.y, p.w, p.h};
+    SDL_BlitScaled(sdl.shrunk, nullptr, s, &dest);
+}
+
+// Shows the picture on the window's surface: a fresh frame, or the last one again with its black
+// bars (`whole`: asked for, or the surface is not the one last drawn in).
+static void showonsurface(bool fresh, bool whole) {
+    SDL_Surface *s = SDL_GetWindowSurface(sdl.window);
+    if (!s) return;
+    if (s != sdl.surface || s->w != sdl.surfacew || s->h != sdl.surfaceh) {
+        whole = true;
+        sdl.surface = s;
+        sdl.surfacew = s->w;
+        sdl.surfaceh = s->h;
+        useformat(s->format->format);
+        sdl.picture = placepicture(s->w, s->h);
+    }
+    if (whole) SDL_FillRect(s, nullptr, SDL_MapRGB(s->format, 0, 0, 0));
+    if (fresh || sdl.frame.shown) {
+        drawonsurface(s);
+        sdl.frame.shown = true;
+    }
+    SDL_Rect r = {sdl.picture.x, sdl.picture.y, sdl.picture.w, sdl.picture.h};
+    if (whole)
+        SDL_UpdateWindowSurface(sdl.window);
+    else
+        SDL_UpdateWindowSurfaceRects(sdl.window, &r, 1);
+}
+
+// ---------------------------------------------------------------- presenting
+// Shows the picture as the window is now: `fresh`, a new frame was copied; `redraw`, the window
+// must be drawn again whole (at its opening, exposed or resized).
+static void showpicture(bool fresh, bool redraw) {
+    if (sdl.onsurface) {
+        showonsurface(fresh, redraw);
+        return;
+    }
+    if (fresh) filltexture();
+    showtexture();
+}
+
 // Presents the visible page if it changed; `redraw` shows the last frame again (window exposed).
 // Nothing is presented while the window cannot be seen (a present could then block the events).
 static void presentframe(bool redraw) {
-    if (!sdl.texture || (SDL_GetWindowFlags(sdl.window) & (SDL_WINDOW_MINIMIZED | SDL_WINDOW_HIDDEN))) return;
+    if (!(sdl.texture || sdl.onsurface) || (SDL_GetWindowFlags(sdl.window) & (SDL_WINDOW_MINIMIZED | SDL_WINDOW_HIDDEN)))
+        return;
     if (pointerchanged(sdl.pointervisible)) SDL_ShowCursor(sdl.pointervisible ? SDL_ENABLE : SDL_DISABLE);
     bool fresh = takeframe(sdl.frame);
-    if (fresh) filltexture();
-    if (fresh || redraw) showtexture();
+    if (fresh || redraw) showpicture(fresh, redraw);
+}
+
+// The size in pixels of what the picture was last placed in.
+static bool outputsize(int &w, int &h) {
+    if (!sdl.onsurface) return SDL_GetRendererOutputSize(sdl.renderer, &w, &h) == 0;
+    w = sdl.surfacew;
+    h = sdl.surfaceh;
+    return w > 0 && h > 0;
 }
 
 // ---------------------------------------------------------------- window
@@ -293,7 +370,8 @@ static bool openglinsoftware() {
 }
 
 // Creates the renderer, scaling with nearest pixels; showtexture places the picture: SDL's
-// software path when it was chosen, else the accelerated renderer (the software path when none).
+// software renderer when the software path was chosen, else the accelerated renderer (the
+// software one when none).
 static bool createrenderer() {
     SDL_SetHint(SDL_HINT_RENDER_SCALE_QUALITY, "nearest");
     if (!sdl.softwarepath) {
@@ -302,6 +380,17 @@ static bool createrenderer() {
     }
     if (!sdl.renderer) sdl.renderer = SDL_CreateRenderer(sdl.window, -1, SDL_RENDERER_SOFTWARE);
     return sdl.renderer != nullptr;
+}
+
+// The software path draws in the window's own surface where its pixels are 32-bit; elsewhere the
+// picture goes through a renderer and its texture.
+static bool createpresentation() {
+    if (sdl.softwarepath) {
+        SDL_Surface *s = SDL_GetWindowSurface(sdl.window);
+        sdl.onsurface = s && s->format->BytesPerPixel == 4;
+        if (sdl.onsurface) return true;
+    }
+    return createrenderer() && createtexture();
 }
 
 // ---------------------------------------------------------------- full screen
@@ -418,13 +507,13 @@ static bool opendisplay() {
     // The software path straight to the window: SDL would otherwise show the window's surface
     // through an OpenGL texture of its own, and make the window anew for it.
     if (sdl.softwarepath) SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
-    if (!createwindow() || !createrenderer() || !createtexture()) return false;
+    if (!createwindow() || !createpresentation()) return false;
     if (sdl.fullscreen) settlefullscreen();
     // Gamepads are a bonus: without the subsystem the game is played with the keyboard. The pads
     // already plugged in come as events of their own.
     SDL_InitSubSystem(SDL_INIT_GAMECONTROLLER);
     SDL_StartTextInput();
-    showtexture();
+    showpicture(false, true);
     std::lock_guard<std::mutex> g(sdl.pushlock);
     sdl.live = true;
     return true;
@@ -438,9 +527,13 @@ static void closedisplay() {
     }
     if (sdl.texture) SDL_DestroyTexture(sdl.texture);
     if (sdl.renderer) SDL_DestroyRenderer(sdl.renderer);
+    if (sdl.shrunk) SDL_FreeSurface(sdl.shrunk);
     if (sdl.window) SDL_DestroyWindow(sdl.window);
     sdl.texture = nullptr;
     sdl.renderer = nullptr;
+    sdl.shrunk = nullptr;
+    sdl.surface = nullptr;
+    sdl.onsurface = false;
     sdl.window = nullptr;
     if (sdl.videoinit) SDL_Quit();
     sdl.videoinit = false;
@@ -578,13 +671,13 @@ static void releaseallkeys() {
 
 // ---------------------------------------------------------------- mouse
 // The picture pixel under a point of the window (in the window's own units, which may differ from
-// the renderer's pixels); -1, -1 on the black bars. The picture is where the last present put it:
+// the pixels of the output the picture is drawn in); -1, -1 on the black bars. The picture is where the last present put it:
 // a click goes where the person saw the picture, even when a resize waits behind it in the events.
 static void picturepoint(int wx, int wy, int &px, int &py) {
     int ww = 0, wh = 0, rw = 0, rh = 0;
     SDL_GetWindowSize(sdl.window, &ww, &wh);
     px = py = -1;
-    if (ww <= 0 || wh <= 0 || SDL_GetRendererOutputSize(sdl.renderer, &rw, &rh) != 0) return;
+    if (ww <= 0 || wh <= 0 || !outputsize(rw, rh)) return;
     double ox = (wx + 0.5) * rw / ww - sdl.picture.x, oy = (wy + 0.5) * rh / wh - sdl.picture.y;
     int x = static_cast<int>(std::floor(ox * SCREENW / sdl.picture.w));
     int y = static_cast<int>(std::floor(oy * SCREENH / sdl.picture.h));

@@ -64,10 +64,15 @@ bool pointerchanged(bool &shown) {
     return true;
 }
 
-void expandpage(const uint8_t *page, const uint8_t *palette768, uint32_t *out, int outpitch, expandformat &format) {
+// The colour table of the palette: built again only when the palette is not the one it was built from.
+static const uint32_t *tablefor(const uint8_t *palette768, expandformat &format) {
     if (!format.built || std::memcmp(format.palette.data(), palette768, format.palette.size()) != 0)
         buildtable(palette768, format);
-    const uint32_t *table = format.table.data();
+    return format.table.data();
+}
+
+void expandpage(const uint8_t *page, const uint8_t *palette768, uint32_t *out, int outpitch, expandformat &format) {
+    const uint32_t *table = tablefor(palette768, format);
     for (int y = 0; y < SCREENH; ++y) {
         const uint8_t *src = page + y * SCREENW;
         uint32_t *dst = out + static_cast<size_t>(y) * outpitch;
@@ -81,6 +86,22 @@ void expandpage(const uint8_t *page, const uint8_t *palette768, uint32_t *out, i
             dst[x + 2] = c;
             dst[x + 3] = d;
         }
+    }
+}
+
+void expandscaled(const uint8_t *page, const uint8_t *palette768, uint32_t *out, int outpitch, int scale,
+                  expandformat &format) {
+    const uint32_t *table = tablefor(palette768, format);
+    size_t rowbytes = static_cast<size_t>(SCREENW) * scale * sizeof *out;
+    for (int y = 0; y < SCREENH; ++y) {
+        const uint8_t *src = page + y * SCREENW;
+        uint32_t *row = out + static_cast<size_t>(y) * scale * outpitch;
+        uint32_t *dst = row;
+        for (int x = 0; x < SCREENW; ++x) {
+            uint32_t pixel = table[src[x]];
+            for (int k = 0; k < scale; ++k) *dst++ = pixel;
+        }
+        for (int k = 1; k < scale; ++k) std::memcpy(row + static_cast<size_t>(k) * outpitch, row, rowbytes);
     }
 }
 
