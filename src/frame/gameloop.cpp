@@ -12,8 +12,6 @@ namespace vk {
 // Start values: resetframe.
 int32_t workpage;
 
-constexpr double DELAYPOLLED = 0.001;    // the last part of a frame delay, polled
-constexpr double DELAYPOLL = 0.0002;     // one poll of it
 long long flipcount;
 
 // The first map's start-up script before the first frame. After "ENDGAME" the title and a new
@@ -55,14 +53,11 @@ void pageflip() {
     ++flipcount;
 }
 
-// Waits until the clock is more than 0.02 s past the start: asleep for all of it but the last
-// millisecond, which is polled in short sleeps, so that a late wake-up from the long sleep
-// cannot stretch the frame.
+// Waits until the clock is more than 0.02 s past the start, asleep until then.
 void delayit() {
     currentroutine = "delayit";
     double end = seconds() + FRAMEDELAY;
-    for (double t = seconds(); t <= end; t = seconds())
-        waituntil(t < end - DELAYPOLLED ? end - DELAYPOLLED : std::min(end, t + DELAYPOLL));
+    while (seconds() <= end) waituntil(end);
 }
 
 // n + 1 frame delays; none when n is negative.
