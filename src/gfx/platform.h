@@ -214,10 +214,11 @@ bool pointerchanged(bool &shown);
 // Expands a 320x200 page of colour indices to 32-bit pixels, `outpitch` pixels per output row;
 // the colour table is rebuilt only when the palette differs from the one it was built from.
 void expandpage(const uint8_t *page, const uint8_t *palette768, uint32_t *out, int outpitch, expandformat &format);
-// The same at a whole-number scale (1 or more): each page pixel becomes a square of scale x scale
-// display pixels. Each row is expanded once and copied to the scale - 1 rows below it.
-void expandscaled(const uint8_t *page, const uint8_t *palette768, uint32_t *out, int outpitch, int scale,
-                  expandformat &format);
+// The same at a whole-number scale (1 or more), for the page's rows `first` to `last`: each page
+// pixel becomes a square of scale x scale display pixels, at its place in the picture at `out`.
+// Each row is expanded once and copied to the scale - 1 rows below it.
+void expandscaled(const uint8_t *page, const uint8_t *palette768, uint32_t *out, int outpitch, int scale, int first,
+                  int last, expandformat &format);
 
 // The 8x8 font of the screen's own text output: a bit mask per row, 8 rows per character, bit 7 leftmost.
 extern const uint8_t font8x8[256][8];

@@ -59,6 +59,8 @@ struct sdlstate {
     SDL_Surface *surface = nullptr;              // ... the surface it was last drawn in
     int surfacew = 0, surfaceh = 0;              // ... and that surface's size
     SDL_Surface *shrunk = nullptr;               // ... the page at 1x, for a window too small for the picture
+    std::array<uint8_t, PAGEBYTES> drawnpage{};  // ... the page and palette the surface's picture was made from
+    std::array<uint8_t, PALETTESIZE * 3> drawnpalette{};
     bool fullscreen = false;                     // full screen is wanted
     bool softwarepath = false;                   // presents through SDL's software renderer
     bool covering = false;                       // ... and had by a borderless window over the display
@@ -253,16 +255,33 @@ static void showtexture() {
 // ---------------------------------------------------------------- presentation on the window's surface
 // SDL's software path draws the picture into the window's own surface: each row expanded once at
 // the whole scale and copied below itself, where a renderer would clear the window, expand the
-// page into a texture and stretch that, every frame. Only the picture's rectangle goes to the
-// display; the black around it is painted when the surface is new, resized or exposed.
+// page into a texture and stretch that, every frame. A new frame is drawn and sent to the display
+// from its first row that changed to its last (the hero walks, the text box below stays); the
+// black around the picture is painted when the surface is new, resized or exposed.
 
-// Draws the copied frame into the surface where the picture goes. A window too small for the
-// picture at 1x has it shrunk by SDL, from the page expanded at 1x.
-static void drawonsurface(SDL_Surface *s) {
+// The rows of the copied frame that differ from the picture on the surface: from `first` to
+// `last`, none when first > last. All of them after a change of palette.
+static void changedrows(int &first, int &last) {
+    first = 0;
+    last = SCREENH - 1;
+    if (sdl.frame.palette != sdl.drawnpalette) return;
+    auto same = [](int y) {
+        return std::memcmp(sdl.frame.page.data() + y * SCREENW, sdl.drawnpage.data() + y * SCREENW, SCREENW) == 0;
+    };
+    while (first <= last && same(first)) ++first;
+    while (last >= first && same(last)) --last;
+}
+
+// Draws rows `first` to `last` of the copied frame into the surface where the picture goes. A
+// window too small for the picture at 1x has all of it shrunk by SDL, from the page expanded at 1x.
+static void drawonsurface(SDL_Surface *s, int first, int last) {
     const picturearea &p = sdl.picture;
+    sdl.drawnpage = sdl.frame.page;
+    sdl.drawnpalette = sdl.frame.palette;
     uint32_t *at = static_cast<uint32_t *>(s->pixels) + static_cast<size_t>(p.y) * (s->pitch / 4) + p.x;
     if (p.w >= SCREENW) {
-        expandscaled(sdl.frame.page.data(), sdl.frame.palette.data(), at, s->pitch / 4, p.w / SCREENW, sdl.format);
+        expandscaled(sdl.frame.page.data(), sdl.frame.palette.data(), at, s->pitch / 4, p.w / SCREENW, first, last,
+                     sdl.format);
         return;
     }
     if (sdl.shrunk && sdl.shrunk->format->format != s->format->format) {
@@ -278,8 +297,8 @@ static void drawonsurface(SDL_Surface *s) {
     SDL_BlitScaled(sdl.shrunk, nullptr, s, &dest);
 }
 
-// Shows the picture on the window's surface: a fresh frame, or the last one again with its black
-// bars (`whole`: asked for, or the surface is not the one last drawn in).
+// Shows the picture on the window's surface: a fresh frame where it changed, or the whole window
+// again with its black bars (`whole`: asked for, or the surface is not the one last drawn in).
 static void showonsurface(bool fresh, bool whole) {
     SDL_Surface *s = SDL_GetWindowSurface(sdl.window);
     if (!s) return;
@@ -291,16 +310,23 @@ static void showonsurface(bool fresh, bool whole) {
         useformat(s->format->format);
         sdl.picture = placepicture(s->w, s->h);
     }
+    const picturearea &p = sdl.picture;
+    int first = 0, last = SCREENH - 1;
+    if (!whole && sdl.frame.shown && p.w >= SCREENW) changedrows(first, last);
+    if (first > last) return;
     if (whole) SDL_FillRect(s, nullptr, SDL_MapRGB(s->format, 0, 0, 0));
     if (fresh || sdl.frame.shown) {
-        drawonsurface(s);
+        drawonsurface(s, first, last);
         sdl.frame.shown = true;
     }
-    SDL_Rect r = {sdl.picture.x, sdl.picture.y, sdl.picture.w, sdl.picture.h};
-    if (whole)
+    if (whole) {
         SDL_UpdateWindowSurface(sdl.window);
-    else
-        SDL_UpdateWindowSurfaceRects(sdl.window, &r, 1);
+        return;
+    }
+    int scale = std::max(1, p.w / SCREENW);
+    SDL_Rect band = {p.x, p.y + first * scale, p.w, (last - first + 1) * scale};
+    if (p.w < SCREENW) band = {p.x, p.y, p.w, p.h};
+    SDL_UpdateWindowSurfaceRects(sdl.window, &band, 1);
 }
 
 // ---------------------------------------------------------------- presenting

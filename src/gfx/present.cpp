@@ -89,11 +89,11 @@ void expandpage(const uint8_t *page, const uint8_t *palette768, uint32_t *out, i
     }
 }
 
-void expandscaled(const uint8_t *page, const uint8_t *palette768, uint32_t *out, int outpitch, int scale,
-                  expandformat &format) {
+void expandscaled(const uint8_t *page, const uint8_t *palette768, uint32_t *out, int outpitch, int scale, int first,
+                  int last, expandformat &format) {
     const uint32_t *table = tablefor(palette768, format);
     size_t rowbytes = static_cast<size_t>(SCREENW) * scale * sizeof *out;
-    for (int y = 0; y < SCREENH; ++y) {
+    for (int y = std::max(first, 0); y <= std::min(last, SCREENH - 1); ++y) {
         const uint8_t *src = page + y * SCREENW;
         uint32_t *row = out + static_cast<size_t>(y) * scale * outpitch;
         uint32_t *dst = row;
