@@ -108,8 +108,44 @@ TEST(expandpage, a_new_palette_takes_effect_on_the_next_frame) {
     EXPECT_EQ(expandedpixel(f, before, 9), 0xFF0A141Eu);
 }
 
-// The picture takes the largest whole multiple that fits the output, centred; an output smaller
-// than the picture shows it shrunk, keeping its shape.
+// At a whole scale each page pixel is a square of the pixel expandpage makes of it, at its place
+// in the picture; only the rows asked for are written, and nothing beside the picture.
+TEST(expandscaled, each_pixel_a_square_of_the_plain_expansion_in_the_rows_asked_for) {
+    struct scalecase {
+        int scale, first, last;
+    };
+    const scalecase cases[] = {
+        {1, 0, H - 1}, {2, 0, H - 1}, {3, 0, H - 1}, {5, 0, H - 1},   // whole pictures
+        {3, 15, 149},                                                   // a band of rows
+        {2, 0, 0}, {4, H - 1, H - 1},                                   // the first row, the last
+        {3, 10, 9},                                                     // none
+    };
+    std::vector<uint8_t> page(vk::PAGEBYTES), palette(vk::PALETTESIZE * 3);
+    for (int i = 0; i < vk::PAGEBYTES; ++i) page[i] = static_cast<uint8_t>(i * 13 + i / W * 5);
+    for (size_t i = 0; i < palette.size(); ++i) palette[i] = static_cast<uint8_t>(i * 29);
+    vk::expandformat f;
+    std::vector<uint32_t> plain(vk::PAGEBYTES);
+    vk::expandpage(page.data(), palette.data(), plain.data(), W, f);
+    const uint32_t untouched = 0xDEADBEEF;
+    for (const scalecase &c : cases) {
+        SCOPED_TRACE("scale " + std::to_string(c.scale) + ", rows " + std::to_string(c.first) + " to " +
+                     std::to_string(c.last));
+        // The picture at (7, 3) of an output with a margin of 7 pixels after each row and 3 rows below.
+        const int left = 7, top = 3, pitch = W * c.scale + 2 * left, rows = H * c.scale + 2 * top;
+        std::vector<uint32_t> out(static_cast<size_t>(pitch) * rows, untouched);
+        vk::expandscaled(page.data(), palette.data(), out.data() + top * pitch + left, pitch, c.scale, c.first,
+                         c.last, f);
+        for (int y = 0; y < rows; ++y)
+            for (int x = 0; x < pitch; ++x) {
+                int px = (x - left) / c.scale, py = (y - top) / c.scale;
+                bool written = x >= left && x < left + W * c.scale && y >= top && y < top + H * c.scale &&
+                               py >= c.first && py <= c.last;
+                uint32_t want = written ? plain[py * W + px] : untouched;
+                ASSERT_EQ(out[static_cast<size_t>(y) * pitch + x], want) << "output pixel " << x << "," << y;
+            }
+    }
+}
+
 // A display takes the visible page whenever it shows none, and after that only when the page or
 // the palette differs from the picture it shows: a flip to a page with the same picture is no frame.
 TEST(takeframe, takes_a_picture_only_when_it_differs_from_the_one_shown) {
@@ -133,6 +169,8 @@ TEST(takeframe, takes_a_picture_only_when_it_differs_from_the_one_shown) {
     vk::resetgfx();
 }
 
+// The picture takes the largest whole multiple that fits the output, centred; an output smaller
+// than the picture shows it shrunk, keeping its shape.
 TEST(placepicture, largest_whole_scale_that_fits_centred) {
     struct placecase {
         int w, h;

@@ -11,8 +11,9 @@ name=windowbench
 source "$(dirname "$0")/../../tests/realwindow/xserver.sh"
 needtools Xvfb
 startxserver 1024x768 fb
-# The game's music plays as on a player's machine: SDL mixes it and its driver for files paces the
-# mixing as a sound card would, writing nowhere (unless the caller named a driver of its own).
+# The game's music (in the places and the walk with music) plays as on a player's machine: SDL_mixer
+# decodes and mixes it, and SDL's driver for files paces the mixing as a sound card would, writing
+# nowhere (unless the caller named a driver of its own). The walk without music opens no device.
 export SDL_AUDIODRIVER=${SDL_AUDIODRIVER:-disk} SDL_DISKAUDIOFILE=${SDL_DISKAUDIOFILE:-/dev/null}
 "$bench" "$game" --program "$program" --screen "$work/fb/Xvfb_screen0" "$@" | grep -v -e "Vokulo v1.1 Startup" -e "Ready... Press Space"
 exit "${PIPESTATUS[0]}"

@@ -2,7 +2,9 @@
 // the game's share of a core while it waits in each place, and the period of its frames. Runs in a
 // window on the X display of DISPLAY (bench/window/run.sh starts Xvfb for it, its screen kept in a
 // file); the start-up is the program's own, watched on that screen; the rest is the engine driven
-// with keys from a thread of its own.
+// with keys from a thread of its own. The places and one of the two walks play the village's
+// music through SDL's audio driver of the environment (run.sh: the driver for files, writing to
+// /dev/null, paced as a sound card); the walk is measured again without it, no sound device open.
 //
 // usage: vokulo-windowbench GAMEDIR [--renderer auto|gpu|software] [--seconds S]
 //                           [--only startup|places|walk|editor] [--program VOKULO --screen XWDFILE]
@@ -119,7 +121,7 @@ double share() {
 }
 
 void report(const char *figure, double value, const char *unit) {
-    std::printf("%-34s %8.2f %s\n", figure, value, unit);
+    std::printf("%-50s %8.2f %s\n", figure, value, unit);
     std::fflush(stdout);
 }
 
@@ -186,13 +188,21 @@ void placesrun() {
     report("battle menu: share of a core", share(), "%");
 }
 
-// Walking to and fro across the village square.
-void walkrun() {
+// Whether the music is being mixed: its place moves on.
+bool musicplays() {
+    double at = vk::displayaudio.musicplace();
+    pause(0.3);
+    return vk::displayaudio.musicplace() > at;
+}
+
+// Walking to and fro across the village square, with the village's music or without sound.
+void walkrun(bool music) {
     if (!until([](const std::string &r, bool) { return r == "init"; })) fail("the title did not come");
     tap(ENTER, 13);
     if (!until([](const std::string &r, bool) { return r == "delayit"; })) fail("the game did not start");
     pause(1);
-    framefigures("walking", [] {
+    if (music && !musicplays()) fail("the village's music does not play (no sound device?)");
+    framefigures(music ? "walking with music" : "walking", [] {
         double end = now() + seconds;
         for (bool left = true; now() < end; left = !left) {
             int key = left ? vk::KEY_LEFT : vk::KEY_RIGHT;
@@ -399,7 +409,7 @@ bool startuprun(const std::string &program, const std::string &game, const std::
         count += n;
         names << (names.tellp() > 0 ? ", " : "") << name << " " << n;
     }
-    std::printf("%-34s %8d   (%s)\n", "threads after start-up", count, names.str().c_str());
+    std::printf("%-50s %8d   (%s)\n", "threads after start-up", count, names.str().c_str());
     std::fflush(stdout);
     return true;
 }
@@ -407,14 +417,16 @@ bool startuprun(const std::string &program, const std::string &game, const std::
 // ---------------------------------------------------------------- the game folder
 // The demo's data with a first map script of its own: the hero in the village square facing
 // Marta, whose talk is a message, a choice and a battle; Tobin roams in his pen as in the demo,
-// and the village's music plays, its sounds with it.
-const char *PLACESSCRIPT =
-    "TAG,BEGIN\r\nSTART\r\nCHANGEMAP,map1,24,20,0\r\nENDTAG\r\n"
-    "TAG,AUTO\r\nMUSIC,village\r\nLOADCHAR,2,11,30,1,2\r\nROAMCHAR,2\r\nLOADCHAR,1,24,19,1,1\r\nENDTAG\r\n"
-    "TAG,ACTION\r\nSAY,\"A MESSAGE WAITS FOR SPACE.\",\"\",\"\"\r\nCHOICE,\"ONE\",\"TWO\",\"THREE\"\r\n"
-    "FIGHT,0,1\r\nENDTAG\r\nENDSCRIPT\r\n";
+// and the village's music plays (where asked), its sounds with it.
+std::string placesscript(bool music) {
+    return std::string("TAG,BEGIN\r\nSTART\r\nCHANGEMAP,map1,24,20,0\r\nENDTAG\r\n") + "TAG,AUTO\r\n" +
+           (music ? "MUSIC,village\r\n" : "") +
+           "LOADCHAR,2,11,30,1,2\r\nROAMCHAR,2\r\nLOADCHAR,1,24,19,1,1\r\nENDTAG\r\n"
+           "TAG,ACTION\r\nSAY,\"A MESSAGE WAITS FOR SPACE.\",\"\",\"\"\r\nCHOICE,\"ONE\",\"TWO\",\"THREE\"\r\n"
+           "FIGHT,0,1\r\nENDTAG\r\nENDSCRIPT\r\n";
+}
 
-std::string makefolder(const std::string &given) {
+std::string makefolder(const std::string &given, bool music) {
     // The links point at the demo's files by their full paths: a relative one would be read from
     // the folder the link is in.
     char *full = realpath(given.c_str(), nullptr);
@@ -435,7 +447,7 @@ std::string makefolder(const std::string &given) {
     link(game + "/KARVELT/SOUND", "KARVELT/SOUND");
     for (const char *f : {"chars.scr", "weap.scr", "shield.scr", "map2.scr"})
         link(game + "/KARVELT/SCRIPTS/" + f, std::string("KARVELT/SCRIPTS/") + f);
-    std::ofstream(dir + "/KARVELT/SCRIPTS/map1.scr", std::ios::binary) << PLACESSCRIPT;
+    std::ofstream(dir + "/KARVELT/SCRIPTS/map1.scr", std::ios::binary) << placesscript(music);
     return dir;
 }
 
@@ -463,7 +475,8 @@ int game() {
     vk::platform = &watched;
     std::thread([which] {
         if (which == "places") placesrun();
-        if (which == "walk") walkrun();
+        if (which == "walk") walkrun(false);
+        if (which == "walkmusic") walkrun(true);
         if (which == "editor") editorrun();
         std::fflush(stdout);
         std::_Exit(0);
@@ -554,9 +567,13 @@ int main(int argc, char **argv) {
     std::fflush(stdout);
     bool ok = true;
     if (!program.empty() && (only.empty() || only == "startup")) ok = startuprun(program, game, renderer, screen);
-    std::string folder = makefolder(game);
-    for (const char *which : {"places", "walk", "editor"})
-        if (only.empty() || only == which) ok = child(argv[0], which, folder, renderer) && ok;
-    std::system(("rm -rf '" + folder + "'").c_str());
+    // `--only walk` takes both walks.
+    std::string folder = makefolder(game, true), quiet = makefolder(game, false);
+    for (const char *which : {"places", "walk", "walkmusic", "editor"}) {
+        bool silent = std::string(which) == "walk";
+        if (only.empty() || only == which || (only == "walk" && std::string(which) == "walkmusic"))
+            ok = child(argv[0], which, silent ? quiet : folder, renderer) && ok;
+    }
+    std::system(("rm -rf '" + folder + "' '" + quiet + "'").c_str());
     return ok ? 0 : 1;
 }
