@@ -4,11 +4,13 @@
 namespace vk {
 
 // ---------------------------------------------------------------- held keys
+// A key told again in the state it has (a held key's repeat) changes nothing, and wakes nothing.
 void keyevent(int scancode, bool down) {
     {
         std::lock_guard<std::recursive_mutex> g(layerlock);
         if (scancode < 0 || scancode >= NUMSCANCODES) return;
-        if (down && layer.keys[scancode] == 0) ++layer.presses[scancode];
+        if ((layer.keys[scancode] != 0) == down) return;
+        if (down) ++layer.presses[scancode];
         layer.keys[scancode] = down ? -1 : 0;
     }
     wakeinput();
