@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Real-window check: under Xvfb the program opens its window, named as the game asks, shows the title
-# scaled 2x, takes a key, ends on Esc held (not on a tap where the game asks for a hold).
+# scaled 2x (again after another window covered it), takes a key, ends on Esc held (not on a tap
+# where the game asks for a hold).
 # usage: run.sh VOKULO GAMEDIR
 set -u
 vokulo=$1
@@ -52,6 +53,18 @@ grep -q "Ready... Press Space" "$work/out" || fail "the console prompt was not s
 
 pollshot same "$title" title.ppm 300 || fail "the window does not show the title picture scaled 2x"
 
+# A second window over the middle of the first, then gone: the first draws its picture again where
+# it was covered (a black title would not tell).
+if [ "$title" != "$work/black.bmp" ]; then
+    printf ' ' | "$vokulo" --window --scale 1 --root "$game" >"$work/over.out" 2>&1 &
+    overpid=$!
+    pollshot differs "$title" covered.ppm 300 || fail "no second window came over the first"
+    kill "$overpid" 2>/dev/null
+    wait "$overpid" 2>/dev/null
+    if grep -q "ThreadSanitizer" "$work/over.out"; then fail "ThreadSanitizer reported on the second program"; fi
+    pollshot same "$title" uncovered.ppm 300 || fail "the window does not show the title again where another window covered it"
+fi
+
 # A key ends the title; the game runs and draws something else.
 timeout 10 xdotool windowfocus --sync "$wid" || fail "cannot focus the window"
 timeout 10 xdotool key space || fail "cannot send a key"
@@ -99,4 +112,4 @@ for renderer in gpu software; do
     vpid=
     if grep -q "ThreadSanitizer" "$work/out"; then fail "ThreadSanitizer reported with --renderer $renderer"; fi
 done
-echo "realwindow: window opened, title shown scaled 2x, key taken, Esc ended the program with status 0; both renderers show the title"
+echo "realwindow: window opened, title shown scaled 2x and again once uncovered, key taken, Esc ended the program with status 0; both renderers show the title"
