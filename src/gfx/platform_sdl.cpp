@@ -59,10 +59,10 @@ struct sdlstate {
     SDL_Surface *surface = nullptr;              // ... the surface it was last drawn in
     int surfacew = 0, surfaceh = 0;              // ... and that surface's size
     SDL_Surface *shrunk = nullptr;               // ... the page at 1x, for a window too small for the picture
-    std::array<uint8_t, PAGEBYTES> drawnpage{};  // ... the page and palette the surface's picture was made from
-    std::array<uint8_t, PALETTESIZE * 3> drawnpalette{};
+    std::array<uint8_t, PAGEBYTES> drawnpage{};  // ... the page the surface's picture was made from
+    std::array<uint8_t, PALETTESIZE * 3> drawnpalette{};   // ... and its palette
     bool fullscreen = false;                     // full screen is wanted
-    bool softwarepath = false;                   // presents through SDL's software renderer
+    bool softwarepath = false;                   // presents through SDL's software path, on the processor
     bool covering = false;                       // ... and had by a borderless window over the display
     picturearea picture;                         // where the last present put the picture
     bool pointervisible = true;                  // mouse pointer shown over the window
@@ -323,9 +323,12 @@ static void showonsurface(bool fresh, bool whole) {
         SDL_UpdateWindowSurface(sdl.window);
         return;
     }
-    int scale = std::max(1, p.w / SCREENW);
-    SDL_Rect band = {p.x, p.y + first * scale, p.w, (last - first + 1) * scale};
-    if (p.w < SCREENW) band = {p.x, p.y, p.w, p.h};
+    SDL_Rect band = {p.x, p.y, p.w, p.h};
+    if (p.w >= SCREENW) {
+        int scale = p.w / SCREENW;
+        band.y += first * scale;
+        band.h = (last - first + 1) * scale;
+    }
     SDL_UpdateWindowSurfaceRects(sdl.window, &band, 1);
 }
 
@@ -697,8 +700,9 @@ static void releaseallkeys() {
 
 // ---------------------------------------------------------------- mouse
 // The picture pixel under a point of the window (in the window's own units, which may differ from
-// the pixels of the output the picture is drawn in); -1, -1 on the black bars. The picture is where the last present put it:
-// a click goes where the person saw the picture, even when a resize waits behind it in the events.
+// the pixels the picture is drawn in); -1, -1 on the black bars. The picture is where the last
+// present put it: a click goes where the person saw the picture, even when a resize waits behind
+// it in the events.
 static void picturepoint(int wx, int wy, int &px, int &py) {
     int ww = 0, wh = 0, rw = 0, rh = 0;
     SDL_GetWindowSize(sdl.window, &ww, &wh);
