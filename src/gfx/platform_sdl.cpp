@@ -1,5 +1,8 @@
 // SDL2 backend: window, events and presentation on the main thread, the game on a second one.
 #include <SDL.h>
+#ifdef __linux__
+#include <sys/prctl.h>
+#endif
 
 #include <atomic>
 #include <chrono>
@@ -903,8 +906,13 @@ static void checkend() {
 }
 
 // ---------------------------------------------------------------- the backend
-// Runs the game on its own thread, then ends the process with its status.
+// Runs the game on its own thread, then ends the process with its status. Its sleeps end at their
+// deadlines: Linux would otherwise let a wake-up come up to 50 us late, to gather it with others,
+// and a frame's delay is one sleep.
 static void gamemain() {
+#ifdef __linux__
+    prctl(PR_SET_TIMERSLACK, 1UL, 0UL, 0UL, 0UL);
+#endif
     int status = sdl.game();
     platform->end(status);
 }
