@@ -201,7 +201,11 @@ void walkrun(bool music) {
     tap(ENTER, 13);
     if (!until([](const std::string &r, bool) { return r == "delayit"; })) fail("the game did not start");
     pause(1);
-    if (music && !musicplays()) fail("the village's music does not play (no sound device?)");
+    if (music && !musicplays()) {
+        // No figure with music that was not heard: SDL_AUDIODRIVER may name no device on purpose.
+        std::printf("%-50s %s\n", "walking with music:", "not measured, the music does not play (no sound device)");
+        return;
+    }
     framefigures(music ? "walking with music" : "walking", [] {
         double end = now() + seconds;
         for (bool left = true; now() < end; left = !left) {
