@@ -574,9 +574,9 @@ int main(int argc, char **argv) {
     // `--only walk` takes both walks.
     std::string folder = makefolder(game, true), quiet = makefolder(game, false);
     for (const char *which : {"places", "walk", "walkmusic", "editor"}) {
-        bool silent = std::string(which) == "walk";
-        if (only.empty() || only == which || (only == "walk" && std::string(which) == "walkmusic"))
-            ok = child(argv[0], which, silent ? quiet : folder, renderer) && ok;
+        std::string run = which;
+        bool wanted = only.empty() || run == only || (only == "walk" && run == "walkmusic");
+        if (wanted) ok = child(argv[0], run, run == "walk" ? quiet : folder, renderer) && ok;
     }
     std::system(("rm -rf '" + folder + "' '" + quiet + "'").c_str());
     return ok ? 0 : 1;
