@@ -84,17 +84,7 @@ fi
 
 # Esc held ends the game with status 0. The story may open with messages that wait for Space:
 # Space is tapped now and then until the game loop has seen Esc held long enough.
-timeout 10 xdotool keydown Escape || fail "cannot hold Esc"
-for ((i = 0; i < 300; ++i)); do
-    kill -0 "$vpid" 2>/dev/null || break
-    ((i % 5 == 4)) && timeout 10 xdotool key space
-    sleep 0.1
-done
-timeout 10 xdotool keyup Escape
-kill -0 "$vpid" 2>/dev/null && fail "the program did not end while Esc was held"
-wait "$vpid"
-status=$?
-vpid=
+holdescuntilend
 [ "$status" = 0 ] || fail "the program ended with status $status, not 0"
 if grep -q "ThreadSanitizer" "$work/out"; then fail "ThreadSanitizer reported on the program"; fi
 

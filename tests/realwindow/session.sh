@@ -42,17 +42,8 @@ keys() {
 
 # Holds Esc (tapping Space now and then for messages that wait) until the program ends; its status.
 finish() {
-    timeout 10 xdotool keydown Escape
-    for ((i = 0; i < 300; ++i)); do
-        kill -0 "$vpid" 2>/dev/null || break
-        ((i % 5 == 4)) && timeout 10 xdotool key space
-        sleep 0.1
-    done
-    timeout 10 xdotool keyup Escape
-    kill -0 "$vpid" 2>/dev/null && fail "the program did not end while Esc was held"
-    wait "$vpid"
-    local status=$?
-    vpid=
+    local status
+    holdescuntilend
     [ "$status" = 0 ] || fail "the $1 ended with status $status, not 0"
     if grep -q "ThreadSanitizer" "$work/out"; then fail "ThreadSanitizer reported on the $1"; fi
 }

@@ -31,18 +31,8 @@ play() {
     sleep 0.5
     timeout 10 xdotool key space || fail "cannot send a key"
     sleep 3
-    timeout 10 xdotool keydown Escape || fail "cannot hold Esc"
-    local i
-    for ((i = 0; i < 300; ++i)); do
-        kill -0 "$vpid" 2>/dev/null || break
-        ((i % 5 == 4)) && timeout 10 xdotool key space
-        sleep 0.1
-    done
-    timeout 10 xdotool keyup Escape
-    kill -0 "$vpid" 2>/dev/null && fail "the program did not end while Esc was held"
-    wait "$vpid"
-    local status=$?
-    vpid=
+    local status
+    holdescuntilend
     [ "$status" = 0 ] || fail "the program ended with status $status, not 0 ($*)"
     if grep -q "ThreadSanitizer" "$work/out"; then fail "ThreadSanitizer reported on the program ($*)"; fi
 }

@@ -60,3 +60,20 @@ gamesetting() {
     echo "${value:-$3}"
 }
 windowname() { echo "^$(gamesetting "$1" title Vokulo)\$"; }
+
+# Holds Esc until the program ($vpid) ends, tapping Space now and then for messages that wait, and
+# lets go; fails if it has not ended after 30 seconds. Its exit status is left in `status`.
+holdescuntilend() {
+    timeout 10 xdotool keydown Escape || fail "cannot hold Esc"
+    local i
+    for ((i = 0; i < 300; ++i)); do
+        kill -0 "$vpid" 2>/dev/null || break
+        ((i % 5 == 4)) && timeout 10 xdotool key space
+        sleep 0.1
+    done
+    timeout 10 xdotool keyup Escape
+    kill -0 "$vpid" 2>/dev/null && fail "the program did not end while Esc was held"
+    wait "$vpid"
+    status=$?
+    vpid=
+}
